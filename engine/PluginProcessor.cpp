@@ -1,0 +1,264 @@
+#include "engine/PluginProcessor.h"
+#include "engine/CrossoverRules.h"
+#include "engine/Parameters.h"
+
+#include <cmath>
+
+namespace
+{
+// Parameter defaults, used where a host or a project hands over a value that is not a number.
+constexpr float crossoverDefaults[4] = { 200.0f, 2500.0f, 8000.0f, 16000.0f };
+constexpr float bandParameterDefaults[6] = { 0.0f, 0.0f, 0.0f, 100.0f, 0.0f, 0.0f };
+}
+
+OrvantelAudioProcessor::OrvantelAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "ORVANTEL", createParameterLayout()),
+      library (ov::Library::shared())
+{
+    const auto& ids = parameterIds();
+    for (int i = 0; i < numRawParameters; ++i)
+        rawParameters[(size_t) i] = parameters.getRawParameterValue (ids[i]);
+
+    parameters.addParameterListener ("bands", this);
+
+    host.onLatencyChanged = [this] (int)
+    {
+        totalLatency.store (computeTotalLatency());
+        triggerAsyncUpdate();
+    };
+    host.instanceFactory = [this] (const juce::PluginDescription& description)
+    {
+        return library->createInstance (description);
+    };
+
+    firBuilder.startThread();
+}
+
+OrvantelAudioProcessor::~OrvantelAudioProcessor()
+{
+    parameters.removeParameterListener ("bands", this);
+    cancelPendingUpdate();
+    firBuilder.stopThread (5000);
+
+    linearPhase.releaseKernels();
+    for (int unit = 0; unit < 4; ++unit)
+        while (auto* kernel = linearPhase.takeRetiredKernel (unit))
+            delete kernel;
+
+    for (auto& slot : firHandOver)
+        delete slot.exchange (nullptr);
+    delete firReturn.exchange (nullptr);
+}
+
+//==============================================================================
+int OrvantelAudioProcessor::readBandCount() const noexcept
+{
+    const float v = raw (pBands)->load();
+    return std::isfinite (v) ? juce::jlimit (0, 3, (int) v) + 2 : 3;
+}
+
+int OrvantelAudioProcessor::readMode() const noexcept
+{
+    const float v = raw (pMode)->load();
+    return std::isfinite (v) ? juce::jlimit (0, 1, (int) v) : 0;
+}
+
+float OrvantelAudioProcessor::readCrossover (int index) const noexcept
+{
+    const float v = raw (pCut1 + index)->load();
+    return std::isfinite (v) ? v : crossoverDefaults[index];
+}
+
+float OrvantelAudioProcessor::readBandParameter (int band, BandParameter which) const noexcept
+{
+    const float v = raw (pBandFirst + band * numBandParameters + which)->load();
+    return std::isfinite (v) ? v : bandParameterDefaults[which];
+}
+
+int OrvantelAudioProcessor::computeTotalLatency() const noexcept
+{
+    return (currentMode.load() == 1 ? linearPhase.latency : 0) + host.maxLatency.load();
+}
+
+//==============================================================================
+void OrvantelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const bool rateChanged = maxBlockSize == 0 || sampleRate != preparedSampleRate;
+    preparedSampleRate = sampleRate;
+    maxBlockSize = juce::jmax (1, samplesPerBlock);
+
+    for (int b = 0; b < 5; ++b)
+    {
+        bandBuffers[(size_t) b].setSize (2, maxBlockSize);
+        dryBuffers[(size_t) b].setSize (2, maxBlockSize);
+    }
+
+    if (rateChanged)
+    {
+        linearPhase.releaseKernels();
+        firSampleRate.store (sampleRate);
+        ++firGeneration;
+        for (auto& slot : firHandOver)
+            delete slot.exchange (nullptr);
+    }
+
+    zeroLatency.prepare (sampleRate);
+    linearPhase.prepare (sampleRate, maxBlockSize);
+
+    currentMode.store (readMode());
+    currentBands = readBandCount();
+
+    {
+        // The band host's slots belong to the message thread; the host calls this from its own.
+        const juce::MessageManagerLock messageLock;
+        host.setNumBands (currentBands);
+        host.setNonRealtime (isNonRealtime());
+        host.prepare (sampleRate, maxBlockSize, juce::jmin (getTotalNumOutputChannels(), 2));
+    }
+
+    transitionGain = 1.0f;
+    transitionState = 0;
+    transitionHold = 0;
+    transitionStep = (float) (1.0 / (sampleRate * 0.02));
+    crossoverBandCount = 0;
+
+    totalLatency.store (computeTotalLatency());
+    setLatencySamples (totalLatency.load());
+}
+
+void OrvantelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+    const int ch = juce::jmin (2, buffer.getNumChannels());
+    if (ch == 0 || maxBlockSize == 0)
+        return;
+
+    // Spectrum feed: the mono mix of the output block, as much as the FIFO has room for.
+    int start1, size1, start2, size2;
+    spectrumFifo.prepareToWrite (numSamples, start1, size1, start2, size2);
+    const float scale = 1.0f / (float) ch;
+    auto feed = [&] (int fifoStart, int count, int bufferStart)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            float sum = 0.0f;
+            for (int c = 0; c < ch; ++c)
+                sum += buffer.getReadPointer (c)[bufferStart + i];
+            spectrumBuffer[fifoStart + i] = sum * scale;
+        }
+    };
+    feed (start1, size1, 0);
+    feed (start2, size2, size1);
+    spectrumFifo.finishedWrite (size1 + size2);
+}
+
+void OrvantelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    hostBypassed = true;
+    processBlock (buffer, midi);
+    hostBypassed = false;
+}
+
+double OrvantelAudioProcessor::getTailLengthSeconds() const
+{
+    return computeTotalLatency() / juce::jmax (getSampleRate(), 1.0) + host.maxTailSeconds.load();
+}
+
+juce::AudioProcessorParameter* OrvantelAudioProcessor::getBypassParameter() const
+{
+    return parameters.getParameter ("bypass");
+}
+
+void OrvantelAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    host.setNonRealtime (isNonRealtime);
+}
+
+juce::AudioProcessorEditor* OrvantelAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool OrvantelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && (out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono());
+}
+
+void OrvantelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void OrvantelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+//==============================================================================
+void OrvantelAudioProcessor::parameterChanged (const juce::String&, float)
+{
+    triggerAsyncUpdate();
+}
+
+void OrvantelAudioProcessor::handleAsyncUpdate()
+{
+    const int n = readBandCount();
+    const int old = host.numBands;
+
+    if (n != old)
+    {
+        double f[4];
+        for (int i = 0; i < 4; ++i)
+            f[i] = readCrossover (i);
+        constrainCrossovers (f, old - 1, 0);
+
+        std::copy (f, f + 4, rememberedCrossovers[old - 2]);
+        rememberedValid[old - 2] = true;
+
+        double out[4] { f[0], f[1], f[2], f[3] };
+        redistributeCrossovers (f, old, n, rememberedValid[n - 2] ? rememberedCrossovers[n - 2] : nullptr, out);
+
+        for (int i = 0; i < n - 1; ++i)
+            if (auto* cut = parameters.getParameter ("cut" + juce::String (i + 1)))
+                cut->setValueNotifyingHost (cut->convertTo0to1 ((float) out[i]));
+
+        host.setNumBands (n);
+    }
+
+    setLatencySamples (totalLatency.load());
+}
+
+int OrvantelAudioProcessor::readSpectrumSamples (float* dest)
+{
+    const int n = juce::jmin (1024, spectrumFifo.getNumReady());
+    int start1, size1, start2, size2;
+    spectrumFifo.prepareToRead (n, start1, size1, start2, size2);
+    std::copy (spectrumBuffer + start1, spectrumBuffer + start1 + size1, dest);
+    std::copy (spectrumBuffer + start2, spectrumBuffer + start2 + size2, dest + size1);
+    spectrumFifo.finishedRead (size1 + size2);
+    return size1 + size2;
+}
+
+//==============================================================================
+void OrvantelAudioProcessor::FirBuilder::run()
+{
+    while (! threadShouldExit())
+        wait (10);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OrvantelAudioProcessor();
+}

@@ -1,0 +1,124 @@
+#include "tests/TestHost.h"
+
+#include <cstdlib>
+
+namespace test
+{
+namespace
+{
+juce::String getEnv (const char* name)
+{
+    auto* value = std::getenv (name);
+    return value != nullptr ? juce::String (value) : juce::String();
+}
+
+void setEnv (const char* name, const juce::String& value)
+{
+    if (value.isEmpty())
+        unsetenv (name);
+    else
+        setenv (name, value.toRawUTF8(), 1);
+}
+}
+
+TemporaryHome::TemporaryHome (const char* language)
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory), juce::TemporaryFile::useHiddenFile),
+      oldHome (getEnv ("HOME")), oldLang (getEnv ("LANG")), oldAll (getEnv ("LC_ALL")),
+      oldMessages (getEnv ("LC_MESSAGES"))
+{
+    folder.getFile().createDirectory();
+    setEnv ("HOME", folder.getFile().getFullPathName());
+    setEnv ("LC_ALL", {});
+    setEnv ("LC_MESSAGES", {});
+    setEnv ("LANG", language);
+}
+
+TemporaryHome::~TemporaryHome()
+{
+    setEnv ("HOME", oldHome);
+    setEnv ("LANG", oldLang);
+    setEnv ("LC_ALL", oldAll);
+    setEnv ("LC_MESSAGES", oldMessages);
+    folder.getFile().deleteRecursively();
+}
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+juce::File pluginBundle()
+{
+    // .../ORVANTEL.vst3/Contents/x86_64-linux/ORVANTEL.so
+    return juce::File (ORVANTEL_VST3_MODULE).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+PluginHost::PluginHost (const juce::File& bundle, int index)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+    if (index >= types.size())
+    {
+        error = "no plug-in in " + bundle.getFullPathName();
+        return;
+    }
+    description = *types[index];
+    instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
+}
+
+bool PluginHost::setLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return instance->setBusesLayout (layout);
+}
+
+void PluginHost::prepare (double sampleRate, int blockSize)
+{
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+}
+
+void PluginHost::process (juce::AudioBuffer<float>& buffer)
+{
+    midi.clear();
+    instance->processBlock (buffer, midi);
+}
+
+juce::AudioProcessorParameter* PluginHost::parameter (const juce::String& id)
+{
+    for (auto* p : instance->getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+            if (withId->getParameterID() == id)
+                return p;
+    return nullptr;
+}
+
+void PluginHost::setParameter (const juce::String& id, float plainValue)
+{
+    auto* p = parameter (id);
+    jassert (p != nullptr);
+    // The hosted parameter knows only normalised values; the plug-in's text parser maps plain ones.
+    p->setValue (p->getValueForText (juce::String (plainValue)));
+}
+
+int PluginHost::latencyAfter (int expected, int timeoutMs)
+{
+    pumpUntil ([&] { return instance->getLatencySamples() == expected; }, timeoutMs);
+    return instance->getLatencySamples();
+}
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+namespace test
+{
+// A temporary HOME (and locale) for the test process, so settings and lists never touch the
+// developer's own; restored when it goes.
+class TemporaryHome
+{
+public:
+    explicit TemporaryHome (const char* language = "en_GB.UTF-8");
+    ~TemporaryHome();
+
+    juce::File home() const { return folder.getFile(); }
+    juce::File settingsFolder() const { return home().getChildFile (".config/Quimerafonte"); }
+
+private:
+    juce::TemporaryFile folder;
+    juce::String oldHome, oldLang, oldAll, oldMessages;
+};
+
+// Pumps the test process's message loop until done() holds or the time runs out.
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+void pump (int ms);
+
+// The built ORVANTEL.vst3 bundle.
+juce::File pluginBundle();
+
+// Loads a VST3 bundle through JUCE's VST3 hosting, as a host does.
+class PluginHost
+{
+public:
+    explicit PluginHost (const juce::File& bundle = pluginBundle(), int index = 0);
+
+    juce::AudioPluginInstance& plugin() { return *instance; }
+    juce::AudioPluginInstance* operator->() { return instance.get(); }
+    bool loaded() const { return instance != nullptr; }
+    juce::String error;
+    juce::PluginDescription description;
+
+    bool setLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out);
+    void prepare (double sampleRate, int blockSize);
+    void process (juce::AudioBuffer<float>& buffer);
+
+    juce::AudioProcessorParameter* parameter (const juce::String& id);
+    void setParameter (const juce::String& id, float plainValue);
+
+    // The latency the host was told, once the plug-in's notification has arrived.
+    int latencyAfter (int expected, int timeoutMs = 3000);
+
+private:
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::MidiBuffer midi;
+};
+}
