@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 // Linear-phase FIR crossovers applied by partitioned FFT convolution.
@@ -26,7 +27,8 @@ public:
     // Empties the kernels retired by the low-pass units; the caller deletes them.
     Kernel* takeRetiredKernel (int unit);
 
-    int latency = 0;
+    // Set when preparing (host thread), read by the latency report on the message thread.
+    std::atomic<int> latency { 0 };
     int kernelLength = 0;
     double sampleRate = 0.0;
     double appliedFrequencies[4] {};

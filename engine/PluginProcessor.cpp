@@ -80,7 +80,7 @@ float OrvantelAudioProcessor::readBandParameter (int band, BandParameter which) 
 
 int OrvantelAudioProcessor::computeTotalLatency() const noexcept
 {
-    return (currentMode.load() == 1 ? linearPhase.latency : 0) + host.maxLatency.load();
+    return (currentMode.load() == 1 ? linearPhase.latency.load() : 0) + host.maxLatency.load();
 }
 
 //==============================================================================
@@ -193,6 +193,7 @@ bool OrvantelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 
 void OrvantelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::MessageManagerLock messageLock;
     auto state = parameters.copyState();
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -200,6 +201,7 @@ void OrvantelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrvantelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::MessageManagerLock messageLock;
     if (auto xml = getXmlFromBinary (data, sizeInBytes))
         if (xml->hasTagName (parameters.state.getType()))
             parameters.replaceState (juce::ValueTree::fromXml (*xml));

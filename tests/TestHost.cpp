@@ -59,6 +59,45 @@ void pump (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+bool isChildProcess()
+{
+    return getEnv ("ORVANTEL_CHILD") == "1";
+}
+
+bool runInFreshProcess (const juce::String& filter, const juce::StringArray& environment, juce::String* output)
+{
+    // The child inherits this process's environment, with the extra variables on top.
+    juce::StringArray saved;
+    juce::StringArray names;
+    for (auto& entry : environment)
+        names.add (entry.upToFirstOccurrenceOf ("=", false, false));
+    for (int i = 0; i < names.size(); ++i)
+    {
+        saved.add (getEnv (names[i].toRawUTF8()));
+        setEnv (names[i].toRawUTF8(), environment[i].fromFirstOccurrenceOf ("=", false, false));
+    }
+    setEnv ("ORVANTEL_CHILD", "1");
+
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    bool passed = child.start (juce::StringArray { self.getFullPathName(), "--gtest_filter=" + filter });
+    juce::String text;
+    if (passed)
+    {
+        text = child.readAllProcessOutput();
+        passed = child.waitForProcessToFinish (120000) && child.getExitCode() == 0
+                 && text.contains ("[  PASSED  ]") && ! text.contains ("[  PASSED  ] 0 tests")
+                 && ! text.contains ("[  SKIPPED ]");
+    }
+
+    setEnv ("ORVANTEL_CHILD", {});
+    for (int i = 0; i < names.size(); ++i)
+        setEnv (names[i].toRawUTF8(), saved[i]);
+    if (output != nullptr)
+        *output = text;
+    return passed;
+}
+
 juce::File pluginBundle()
 {
     // .../ORVANTEL.vst3/Contents/x86_64-linux/ORVANTEL.so

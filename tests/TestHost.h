@@ -27,6 +27,15 @@ private:
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
 void pump (int ms);
 
+// Runs the tests matching filter in a fresh copy of this test program, with the given extra
+// environment ("NAME=value" each) and ORVANTEL_CHILD=1; returns true when they all passed.
+// Tests meant only for such a child start with ORVANTEL_CHILD_ONLY.
+bool runInFreshProcess (const juce::String& filter, const juce::StringArray& environment,
+                        juce::String* output = nullptr);
+bool isChildProcess();
+#define ORVANTEL_CHILD_ONLY \
+    if (! test::isChildProcess()) GTEST_SKIP() << "runs in a fresh process of its parent test"
+
 // The built ORVANTEL.vst3 bundle.
 juce::File pluginBundle();
 
