@@ -78,11 +78,21 @@ public:
     int readMode() const noexcept;
     float readCrossover (int index) const noexcept;
     float readBandParameter (int band, BandParameter which) const noexcept;
+    float readOutputLevel() const noexcept;
 
     int getTotalLatency() const noexcept { return totalLatency.load(); }
 
 private:
     friend class FirBuilder;
+
+    // Block processing (audio thread).
+    void processSubBlock (juce::AudioBuffer<float>& subBlock);
+    void applyTransitionGain (juce::AudioBuffer<float>& buffer);
+    void switchTest (int targetMode, int targetBands, int numSamples);
+    void feedSpectrum (const juce::AudioBuffer<float>& buffer, int ch);
+    void updateCrossovers();
+    void collectFirKernels();
+    bool firKernelsReady (int numBands) const noexcept;
 
     std::atomic<float>* raw (int index) const noexcept { return rawParameters[(size_t) index]; }
     int computeTotalLatency() const noexcept;
