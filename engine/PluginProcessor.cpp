@@ -170,22 +170,6 @@ bool OrvantelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return in == out && (out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono());
 }
 
-void OrvantelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const juce::MessageManagerLock messageLock;
-    auto state = parameters.copyState();
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void OrvantelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const juce::MessageManagerLock messageLock;
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
 //==============================================================================
 void OrvantelAudioProcessor::parameterChanged (const juce::String&, float)
 {

@@ -30,6 +30,10 @@ public:
     void process (float* const* const* bands, int numChannels, int numSamples, const float* mix,
                   const bool* bandBypass, float* const* const* dry, juce::AudioPlayHead* playHead);
 
+    // The slots as saved in the plug-in state, and their restoration.
+    std::unique_ptr<juce::XmlElement> createXml() const;
+    void restoreFromXml (const juce::XmlElement& bands);
+
     // Band count of the chain set played last; 0 before the first one is adopted.
     int playedBandCount() const noexcept;
 
