@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "tests/AllocationCounter.h"
 #include "tests/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -190,5 +191,30 @@ TEST (ProcessorCrossovers, BlocksApplyChangedParametersSpaced)
             for (int i = 0; i < 4; ++i)
                 expectNear (session.cut (i), parameterValues[i], i);
         }
+    }
+}
+
+// Crossover changes reach the engines from the audio thread without allocating or locking.
+TEST (ProcessorCrossovers, ChangedCrossoversAllocateNothingOnTheAudioThread)
+{
+    if (! test::allocations::available())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+
+    Session session;
+    auto& p = session.processor;
+    p.prepareToPlay (48000, 64);
+    session.playBlock();
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    for (const double hz : { 1000.0, 3000.0, 150.0 })
+    {
+        session.setCut (0, hz);
+        session.setCut (1, hz * 1.1);
+        buffer.clear();
+        test::allocations::startCounting();
+        p.processBlock (buffer, midi);
+        EXPECT_EQ (test::allocations::stopCounting().total(), 0) << hz;
+        expectNear (p.appliedCrossovers[0], hz, 0);
     }
 }

@@ -1,4 +1,5 @@
 #include "engine/ZeroLatencyCrossover.h"
+#include "tests/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -560,4 +561,40 @@ TEST (ZeroLatencyCrossover, MatchesThePlainAlgorithmBitForBit)
                             ASSERT_EQ (x, untouched) << "band " << b << ", channel " << ch;
         }
     }
+}
+
+// The audio thread's calls allocate, free and lock nothing, gliding and redesigning included.
+TEST (ZeroLatencyCrossover, AudioThreadCallsAllocateNothing)
+{
+    if (! test::allocations::available())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+
+    ZeroLatencyCrossover crossover;
+    crossover.prepare (48000);
+    const double first[4] = { 200, 2500, 8000, 16000 }, second[4] = { 400, 1000, 9000, 12000 };
+    std::vector<std::vector<float>> input (4, std::vector<float> (512, 0.25f));
+    Bands bands (4, 512);
+    std::vector<const float*> in;
+    for (auto& channel : input)
+        in.push_back (channel.data());
+    std::array<std::vector<float*>, 5> channelPointers;
+    std::array<float* const*, 5> bandPointers {};
+    for (size_t b = 0; b < 5; ++b)
+    {
+        for (auto& channel : bands.samples[b])
+            channelPointers[b].push_back (channel.data());
+        bandPointers[b] = channelPointers[b].data();
+    }
+
+    test::allocations::startCounting();
+    for (int numChannels : { 2, 1, 4, 0 })
+        for (int numBands = 2; numBands <= 5; ++numBands)
+        {
+            crossover.setTargets (first, numBands);
+            crossover.process (in.data(), numChannels, 512, bandPointers.data());
+            crossover.setTargets (second, numBands);
+            crossover.process (in.data(), numChannels, 300, bandPointers.data());
+            crossover.reset();
+        }
+    EXPECT_EQ (test::allocations::stopCounting().total(), 0);
 }
