@@ -1,6 +1,7 @@
 // The processor's audio thread: splitting, band chains, band and output gains, DELTA, the
 // click-free mode and band-count transitions, and the spectrum feed.
 #include "engine/PluginProcessor.h"
+#include "engine/CrossoverRules.h"
 
 #include <cmath>
 
@@ -201,7 +202,42 @@ void OrvantelAudioProcessor::processSubBlock (juce::AudioBuffer<float>& subBlock
     }
 }
 
-// Until the crossover rules and the FIR hand-over are in place.
-void OrvantelAudioProcessor::updateCrossovers() {}
+// Before each sub-block: turns changed crossover parameters into the spaced crossovers that both
+// engines apply and that the FIR builder is asked for. The lowest changed crossover is pinned; the
+// others keep their applied (possibly pushed) positions.
+void OrvantelAudioProcessor::updateCrossovers()
+{
+    const int n = readBandCount();
+
+    double work[4];
+    int pinned = -1;
+    for (int i = 0; i < 4; ++i)
+    {
+        const double c = readCrossover (i);
+        if (crossoverBandCount != 0 && c == lastCutValues[i])
+        {
+            work[i] = appliedCrossovers[i];
+        }
+        else
+        {
+            work[i] = c;
+            if (pinned < 0)
+                pinned = i;
+        }
+        lastCutValues[i] = c;
+    }
+
+    if (pinned < 0 && n == crossoverBandCount)
+        return;
+
+    crossoverBandCount = n;
+    constrainCrossovers (work, n - 1, pinned);
+    std::copy (work, work + 4, appliedCrossovers);
+    for (int i = 0; i < 4; ++i)
+        firRequests[i].store (i < n - 1 ? work[i] : -1.0);
+    zeroLatency.setTargets (appliedCrossovers, currentBands);
+}
+
+// Until the FIR hand-over is in place.
 void OrvantelAudioProcessor::collectFirKernels() {}
 bool OrvantelAudioProcessor::firKernelsReady (int) const noexcept { return true; }

@@ -1,5 +1,6 @@
 // The built ORVANTEL.vst3 as a host sees it: identity, buses, parameters, latency.
 #include "engine/Parameters.h"
+#include "engine/ZeroLatencyCrossover.h"
 #include "tests/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -221,9 +222,21 @@ TEST (Plugin, UnpreparedAndPreparedBlocksPassAudioThrough)
             buffer.setSample (c, i, std::sin (0.01f * (float) i + (float) c));
     juce::AudioBuffer<float> original (buffer);
     host.process (buffer);
+
+    // With no plug-ins loaded the output is the sum of the three default bands: the all-pass of
+    // the input that the ZERO LATENCY split adds up to.
+    ZeroLatencyCrossover split;
+    split.prepare (48000.0);
+    const double crossovers[4] = { 200.0, 2500.0, 8000.0, 16000.0 };
+    split.setTargets (crossovers, 3);
+    juce::AudioBuffer<float> bands[3] = { { 2, 256 }, { 2, 256 }, { 2, 256 } };
+    float* const* bandPointers[3] = { bands[0].getArrayOfWritePointers(), bands[1].getArrayOfWritePointers(),
+                                      bands[2].getArrayOfWritePointers() };
+    split.process (original.getArrayOfReadPointers(), 2, 256, bandPointers);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (buffer.getSample (c, i), original.getSample (c, i));
+            ASSERT_NEAR (buffer.getSample (c, i),
+                         bands[0].getSample (c, i) + bands[1].getSample (c, i) + bands[2].getSample (c, i), 1e-6f);
 }
 
 TEST (Plugin, StateRoundTripKeepsParameters)
