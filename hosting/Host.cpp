@@ -197,10 +197,11 @@ void Host::moveSlot (int band, int from, int to)
 
 bool Host::copyToBand (int srcBand, int srcSlot, int dstBand, int dstIndex, juce::String& error)
 {
+    // Copies are constructed, never assigned: JUCE's MemoryBlock hands memcpy null pointers when
+    // it assigns an empty block to an empty one.
     const Slot source = slots[srcBand][srcSlot];
     auto* records = slots[dstBand];
-    Slot backup[slotsPerBand];
-    std::copy (records, records + slotsPerBand, backup);
+    std::vector<Slot> backup (records, records + slotsPerBand);
 
     // The first free slot at or after the target, else the nearest one before it.
     int room = -1;
@@ -225,9 +226,7 @@ bool Host::copyToBand (int srcBand, int srcSlot, int dstBand, int dstIndex, juce
 
     if (source.instance == nullptr)
     {
-        records[dstIndex].description = source.description;
-        records[dstIndex].state = source.state;
-        records[dstIndex].on = source.on;
+        records[dstIndex] = Slot (source);
         rebuildChains (false);
         return true;
     }
@@ -244,7 +243,7 @@ bool Host::copyToBand (int srcBand, int srcSlot, int dstBand, int dstIndex, juce
 
     if (! install (dstBand, dstIndex, duplicate, &error, source.on))
     {
-        std::move (backup, backup + slotsPerBand, records);
+        std::move (backup.begin(), backup.end(), records);
         return false;
     }
     return true;

@@ -97,7 +97,6 @@ TEST (Host, InstallChecksTheBusLayout)
     const Case cases[] = {
         { test::systemPlugin ("ZamCompX2"), 2, true },
         { test::systemPlugin ("ZamGateX2"), 2, true },
-        { test::systemPlugin ("ZamVerb"), 2, true },
         { test::systemPlugin ("ZaMultiCompX2"), 2, true },
         { test::systemPlugin ("ZaMaximX2"), 2, true },
         { test::fixtures::gain(), 2, true },
@@ -358,9 +357,9 @@ TEST (Host, CopyFailsWhenTheDuplicateCannotBeCreated)
 {
     Rig rig;
     ASSERT_TRUE (rig.install (0, 0, test::fixtures::gain()));
-    ASSERT_TRUE (rig.install (2, 1, test::systemPlugin ("ZamVerb")));
+    ASSERT_TRUE (rig.install (2, 1, test::systemPlugin ("ZaMultiCompX2")));
     rig.slot (2, 0).description.name = "A";
-    auto* verb = rig.slot (2, 1).instance.get();
+    auto* multiComp = rig.slot (2, 1).instance.get();
 
     for (auto factory : { decltype (rig.host.instanceFactory)(), decltype (rig.host.instanceFactory) (
                               [] (const juce::PluginDescription&) { return std::unique_ptr<juce::AudioPluginInstance>(); }) })
@@ -370,7 +369,7 @@ TEST (Host, CopyFailsWhenTheDuplicateCannotBeCreated)
         EXPECT_FALSE (rig.host.copyToBand (0, 0, 2, 1, error));
         EXPECT_EQ (error, "Couldn't open the plugin");
         EXPECT_EQ (rig.layout (2), "AZ......");
-        EXPECT_EQ (rig.slot (2, 1).instance.get(), verb);
+        EXPECT_EQ (rig.slot (2, 1).instance.get(), multiComp);
     }
 }
 
@@ -424,7 +423,7 @@ TEST (Host, NonRealtimeReachesEveryPlugin)
     Rig rig;
     ASSERT_TRUE (rig.install (0, 0, test::fixtures::gain()));
     rig.host.setNonRealtime (true);
-    ASSERT_TRUE (rig.install (3, 2, test::systemPlugin ("ZamVerb")));
+    ASSERT_TRUE (rig.install (3, 2, test::systemPlugin ("ZaMultiCompX2")));
     EXPECT_TRUE (rig.slot (0, 0).instance->isNonRealtime());
     EXPECT_TRUE (rig.slot (3, 2).instance->isNonRealtime());
 

@@ -63,7 +63,7 @@ TEST (Library, ListFileRoundTrip)
     test::TemporaryHome home;
     const auto file = ov::Library::defaultListFile();
     const auto comp = test::describe (test::systemPlugin ("ZamCompX2"));
-    const auto verb = test::describe (test::systemPlugin ("ZamVerb"));
+    const auto gate = test::describe (test::systemPlugin ("ZamGateX2"));
     const juce::FileSearchPath folders ("/opt/plugins;/home/someone/vst3");
 
     {
@@ -71,12 +71,12 @@ TEST (Library, ListFileRoundTrip)
         EXPECT_FALSE (file.exists()) << "the constructor does not write the list file";
 
         library.knownPlugins.addType (comp);
-        library.knownPlugins.addType (verb);
+        library.knownPlugins.addType (gate);
         library.knownPlugins.addToBlacklist ("/opt/plugins/Broken.vst3");
         library.knownPlugins.dispatchPendingMessages();
         ASSERT_TRUE (file.existsAsFile()) << "a change of the known list saves the file";
 
-        library.setFavourite (verb, true);
+        library.setFavourite (gate, true);
         library.setFavourite (comp, true);
         library.setSearchPath ("VST3", folders);
     }
@@ -90,9 +90,9 @@ TEST (Library, ListFileRoundTrip)
     const auto types = reread.knownPlugins.getTypes();
     ASSERT_EQ (types.size(), 2);
     EXPECT_TRUE (types[0].isDuplicateOf (comp) || types[1].isDuplicateOf (comp));
-    EXPECT_TRUE (types[0].isDuplicateOf (verb) || types[1].isDuplicateOf (verb));
+    EXPECT_TRUE (types[0].isDuplicateOf (gate) || types[1].isDuplicateOf (gate));
     EXPECT_EQ (reread.knownPlugins.getBlacklistedFiles(), lines ({ "/opt/plugins/Broken.vst3" }));
-    EXPECT_EQ (reread.favourites, lines ({ verb.createIdentifierString(), comp.createIdentifierString() }));
+    EXPECT_EQ (reread.favourites, lines ({ gate.createIdentifierString(), comp.createIdentifierString() }));
     EXPECT_TRUE (reread.isFavourite (comp));
     EXPECT_EQ (reread.getSearchPath ("VST3").toString(), folders.toString());
 }
@@ -149,12 +149,12 @@ TEST (Library, OnlyTheFirstKnownListCountsAndOwnEntriesGoAtTheNextChange)
     test::TemporaryHome home;
     const auto file = ov::Library::defaultListFile();
     const auto own = test::describe (test::pluginBundle());
-    const auto verb = test::describe (test::systemPlugin ("ZamVerb"));
+    const auto gate = test::describe (test::systemPlugin ("ZamGateX2"));
     const auto comp = test::describe (test::systemPlugin ("ZamCompX2"));
     ASSERT_TRUE (ov::Library::isOwnPlugin (own));
-    ASSERT_FALSE (ov::Library::isOwnPlugin (verb));
+    ASSERT_FALSE (ov::Library::isOwnPlugin (gate));
 
-    const auto text = "<ORVANTELPLUGINS>" + knownPluginsXml ({ own, verb }) + knownPluginsXml ({ comp }) + "</ORVANTELPLUGINS>";
+    const auto text = "<ORVANTELPLUGINS>" + knownPluginsXml ({ own, gate }) + knownPluginsXml ({ comp }) + "</ORVANTELPLUGINS>";
     file.getParentDirectory().createDirectory();
     file.replaceWithText (text);
 
@@ -173,7 +173,7 @@ TEST (Library, OnlyTheFirstKnownListCountsAndOwnEntriesGoAtTheNextChange)
 
         const auto types = library.knownPlugins.getTypes();
         ASSERT_EQ (types.size(), 1);
-        EXPECT_TRUE (types[0].isDuplicateOf (verb));
+        EXPECT_TRUE (types[0].isDuplicateOf (gate));
     }
 
     // Rewritten without the own entry, with the blacklist and an empty FAVORITES element.
@@ -191,23 +191,23 @@ TEST (Library, Favourites)
 {
     test::TemporaryHome home;
     const auto file = ov::Library::defaultListFile();
-    const auto verb = test::describe (test::systemPlugin ("ZamVerb"));
+    const auto gate = test::describe (test::systemPlugin ("ZamGateX2"));
     const auto comp = test::describe (test::systemPlugin ("ZamCompX2"));
-    const auto verbId = verb.createIdentifierString();
+    const auto gateId = gate.createIdentifierString();
     file.getParentDirectory().createDirectory();
-    file.replaceWithText ("<ORVANTELPLUGINS><FAVORITES>" + verbId + "\nother\n" + verbId + "</FAVORITES></ORVANTELPLUGINS>");
+    file.replaceWithText ("<ORVANTELPLUGINS><FAVORITES>" + gateId + "\nother\n" + gateId + "</FAVORITES></ORVANTELPLUGINS>");
 
     ov::Library library (file);
     ChangeCounter changes (library);
-    EXPECT_TRUE (library.isFavourite (verb));
+    EXPECT_TRUE (library.isFavourite (gate));
     EXPECT_FALSE (library.isFavourite (comp));
 
     file.deleteFile();
-    library.setFavourite (verb, true);
+    library.setFavourite (gate, true);
     EXPECT_FALSE (file.exists()) << "no change, no save";
     EXPECT_EQ (changes.delivered(), 0);
 
-    library.setFavourite (verb, false);
+    library.setFavourite (gate, false);
     EXPECT_EQ (library.favourites, lines ({ "other" })) << "every copy goes";
     EXPECT_EQ (changes.delivered(), 1);
     EXPECT_TRUE (file.existsAsFile());
