@@ -4,6 +4,7 @@
 #include "engine/PluginProcessor.h"
 #include "hosting/Host.h"
 #include "hosting/Library.h"
+#include "tests/fixtures/PlainProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,20 @@ struct Rig
     test::TemporaryHome home;
     ov::Library library { ov::Library::defaultListFile() };
     ov::Host host;
+};
+
+// A plug-in with an output bus only, as instruments have.
+class Instrument final : public fixture::PlainProcessor<juce::AudioPluginInstance>
+{
+public:
+    Instrument() : PlainProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
+
+    void fillInPluginDescription (juce::PluginDescription& description) const override { description.name = getName(); }
+    const juce::String getName() const override { return "Instrument"; }
+    void prepareToPlay (double, int) override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
 };
 
 void setEnglish (bool english)
@@ -175,6 +190,23 @@ TEST (Host, RefusalTextsInBothLanguages)
         EXPECT_EQ (rig.layout (0), "........");
     }
     setEnglish (true);
+}
+
+TEST (Host, InstallRefusesAPluginWithoutInput)
+{
+    for (int channels : { 1, 2 })
+    {
+        Rig rig (channels);
+        ASSERT_TRUE (rig.install (0, 6, test::fixtures::gain()));
+        auto* previous = rig.slot (0, 6).instance.get();
+
+        std::unique_ptr<juce::AudioPluginInstance> instrument = std::make_unique<Instrument>();
+        juce::String error;
+        EXPECT_FALSE (rig.host.install (0, 6, instrument, &error, true));
+        EXPECT_EQ (error, channels == 1 ? "This plugin doesn't support mono" : "This plugin doesn't support stereo");
+        EXPECT_EQ (instrument, nullptr);
+        EXPECT_EQ (rig.slot (0, 6).instance.get(), previous);
+    }
 }
 
 TEST (Host, ProcessorBandsFollowItsChannelCount)
