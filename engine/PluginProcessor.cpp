@@ -155,7 +155,11 @@ juce::AudioProcessorParameter* OrvantelAudioProcessor::getBypassParameter() cons
 void OrvantelAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
 {
     juce::AudioProcessor::setNonRealtime (isNonRealtime);
-    host.setNonRealtime (isNonRealtime);
+    // The VST3 wrapper also calls this from the audio thread on every block. The band host's
+    // slots belong to the message thread; from any other thread the flag reaches them with the
+    // next prepareToPlay, which hosts always run after changing the processing mode.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        host.setNonRealtime (isNonRealtime);
 }
 
 juce::AudioProcessorEditor* OrvantelAudioProcessor::createEditor()
