@@ -75,6 +75,12 @@ float OrvantelAudioProcessor::readBandParameter (int band, BandParameter which) 
     return std::isfinite (v) ? v : bandParameterDefaults[which];
 }
 
+float OrvantelAudioProcessor::readOutputLevel() const noexcept
+{
+    const float v = raw (pOut)->load();
+    return std::isfinite (v) ? v : 0.0f;
+}
+
 int OrvantelAudioProcessor::computeTotalLatency() const noexcept
 {
     return (currentMode.load() == 1 ? linearPhase.latency.load() : 0) + host.maxLatency.load();
@@ -142,33 +148,6 @@ void OrvantelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     setLatencySamples (totalLatency.load());
 }
 
-void OrvantelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    const int numSamples = buffer.getNumSamples();
-    const int ch = juce::jmin (2, buffer.getNumChannels());
-    if (ch == 0 || maxBlockSize == 0)
-        return;
-
-    // Spectrum feed: the mono mix of the output block, as much as the FIFO has room for.
-    int start1, size1, start2, size2;
-    spectrumFifo.prepareToWrite (numSamples, start1, size1, start2, size2);
-    const float scale = 1.0f / (float) ch;
-    auto feed = [&] (int fifoStart, int count, int bufferStart)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            float sum = 0.0f;
-            for (int c = 0; c < ch; ++c)
-                sum += buffer.getReadPointer (c)[bufferStart + i];
-            spectrumBuffer[fifoStart + i] = sum * scale;
-        }
-    };
-    feed (start1, size1, 0);
-    feed (start2, size2, size1);
-    spectrumFifo.finishedWrite (size1 + size2);
-}
-
 void OrvantelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     hostBypassed = true;
@@ -189,7 +168,11 @@ juce::AudioProcessorParameter* OrvantelAudioProcessor::getBypassParameter() cons
 void OrvantelAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
 {
     juce::AudioProcessor::setNonRealtime (isNonRealtime);
-    host.setNonRealtime (isNonRealtime);
+    // The VST3 wrapper also calls this from the audio thread on every block. The band host's
+    // slots belong to the message thread; from any other thread the flag reaches them with the
+    // next prepareToPlay, which hosts always run after changing the processing mode.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        host.setNonRealtime (isNonRealtime);
 }
 
 juce::AudioProcessorEditor* OrvantelAudioProcessor::createEditor()
@@ -202,22 +185,6 @@ bool OrvantelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
     return in == out && (out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono());
-}
-
-void OrvantelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const juce::MessageManagerLock messageLock;
-    auto state = parameters.copyState();
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void OrvantelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const juce::MessageManagerLock messageLock;
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 //==============================================================================

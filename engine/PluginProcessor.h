@@ -94,6 +94,7 @@ public:
     int readMode() const noexcept;
     float readCrossover (int index) const noexcept;
     float readBandParameter (int band, BandParameter which) const noexcept;
+    float readOutputLevel() const noexcept;
 
     int getTotalLatency() const noexcept { return totalLatency.load(); }
 
@@ -108,6 +109,13 @@ private:
     // Frees the kernels given back by the low-pass units and the refused ones (builder thread,
     // or the destructor once the builder has stopped).
     void deleteReturnedKernels();
+
+    // Block processing (audio thread).
+    void processSubBlock (juce::AudioBuffer<float>& subBlock);
+    void applyTransitionGain (juce::AudioBuffer<float>& buffer);
+    void switchTest (int targetMode, int targetBands, int numSamples);
+    void feedSpectrum (const juce::AudioBuffer<float>& buffer, int ch);
+    void updateCrossovers();
 
     std::atomic<float>* raw (int index) const noexcept { return rawParameters[(size_t) index]; }
     int computeTotalLatency() const noexcept;

@@ -1,49 +1,283 @@
 #include "hosting/Host.h"
+#include "engine/AppSettings.h"
 
 #include <algorithm>
 
 namespace ov
 {
-Host::Host() { startTimer (50); }
-Host::~Host() { stopTimer(); }
+namespace
+{
+juce::String openFailureText() { return tr ("No se pudo abrir el plugin", "Couldn't open the plugin"); }
+juce::String bandFullText() { return tr ("La banda está llena", "The band is full"); }
 
+juce::String layoutRefusedText (int numChannels)
+{
+    return numChannels == 1 ? tr ("Este plugin no acepta mono", "This plugin doesn't support mono")
+                            : tr ("Este plugin no acepta estéreo", "This plugin doesn't support stereo");
+}
+
+bool isFree (const Host::Slot& slot) { return slot.description.name.isEmpty(); }
+}
+
+Host::DelayLine::DelayLine (int lengthInSamples) : length (std::max (0, lengthInSamples))
+{
+    for (auto& buffer : buffers)
+        buffer.assign ((size_t) std::max (1, length), 0.0f);
+}
+
+//==============================================================================
+Host::Host()
+{
+    midiScratch.ensureSize (2048);
+    startTimer (50);
+}
+
+Host::~Host()
+{
+    stopTimer();
+
+    for (auto& band : slots)
+        for (auto& slot : band)
+            if (slot.instance != nullptr)
+                slot.instance->removeListener (this);
+
+    delete currentSet;
+    delete incomingSet;
+    delete pendingSet.exchange (nullptr);
+    freeRetiredSets();
+}
+
+void Host::releaseInstance (Slot& slot)
+{
+    if (slot.instance != nullptr)
+        slot.instance->removeListener (this);
+    slot.instance.reset();
+}
+
+//==============================================================================
 void Host::setNumBands (int n)
 {
     n = std::clamp (n, 2, 5);
-    if (n != numBands)
-    {
-        numBands = n;
-        rebuildChains (false);
-    }
+    if (n == numBands)
+        return;
+
+    numBands = n;
+    rebuildChains (false);
 }
 
-void Host::setNonRealtime (bool flag) { nonRealtime = flag; }
+void Host::setNonRealtime (bool flag)
+{
+    nonRealtime = flag;
+    for (auto& band : slots)
+        for (auto& slot : band)
+            if (slot.instance != nullptr)
+                slot.instance->setNonRealtime (flag);
+}
 
 void Host::prepare (double rate, int block, int channels)
 {
+    const int oldChannels = numChannels;
     sampleRate = rate;
     blockSize = block;
     numChannels = channels;
+    fadeStep = (float) (1.0 / (sampleRate * 0.01));
+
+    // The host runs no audio while it prepares, so the set waiting for adoption can go.
+    delete incomingSet;
+    incomingSet = nullptr;
+
+    for (auto& band : slots)
+    {
+        for (auto& slot : band)
+        {
+            if (slot.instance == nullptr)
+                continue;
+
+            auto& instance = *slot.instance;
+            instance.releaseResources();
+
+            if (channels == oldChannels || layoutFits (instance))
+            {
+                instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
+                instance.prepareToPlay (sampleRate, blockSize);
+            }
+            else
+            {
+                // No longer fits: the slot keeps the plug-in's description, state and on flag.
+                slot.state.reset();
+                instance.getStateInformation (slot.state);
+                releaseInstance (slot);
+            }
+        }
+    }
+
     rebuildChains (true);
 }
 
-void Host::rebuildChains (bool force)
+bool Host::layoutFits (juce::AudioPluginInstance& instance)
 {
-    chainSet.numBands = numBands;
-    chainSet.forced = force;
-    currentSet.store (&chainSet);
+    auto layout = instance.getBusesLayout();
+    if (layout.inputBuses.isEmpty() || layout.outputBuses.isEmpty())
+        return false;
+
+    const auto wanted = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    for (auto* buses : { &layout.inputBuses, &layout.outputBuses })
+        for (int i = 0; i < buses->size(); ++i)
+            buses->getReference (i) = i == 0 ? wanted : juce::AudioChannelSet::disabled();
+
+    return instance.setBusesLayout (layout)
+        && instance.getTotalNumInputChannels() == numChannels
+        && instance.getTotalNumOutputChannels() == numChannels;
 }
 
-void Host::process (float* const* const*, int, int, const float*, const bool*, float* const* const*,
-                    juce::AudioPlayHead*)
+//==============================================================================
+bool Host::install (int band, int slot, std::unique_ptr<juce::AudioPluginInstance>& instance,
+                    juce::String* error, bool on)
 {
+    if (instance == nullptr)
+    {
+        if (error != nullptr)
+            *error = openFailureText();
+        return false;
+    }
+
+    if (! layoutFits (*instance))
+    {
+        if (error != nullptr)
+            *error = layoutRefusedText (numChannels);
+        instance.reset();
+        return false;
+    }
+
+    instance->setNonRealtime (nonRealtime);
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+    instance->addListener (this);
+
+    auto& target = slots[band][slot];
+    releaseInstance (target);
+
+    Slot record;
+    record.description = instance->getPluginDescription();
+    record.on = on;
+    record.instance = std::move (instance);
+    target = std::move (record);
+
+    rebuildChains (false);
+    return true;
 }
 
-int Host::playedBandCount() const noexcept
+void Host::removeSlot (int band, int slot)
 {
-    auto* set = currentSet.load();
-    return set != nullptr ? set->numBands : 0;
+    auto& target = slots[band][slot];
+    releaseInstance (target);
+    target = Slot();
+    rebuildChains (false);
 }
 
-void Host::timerCallback() {}
+void Host::setSlotOn (int band, int slot, bool on)
+{
+    slots[band][slot].on = on;
+    rebuildChains (false);
+}
+
+void Host::moveSlot (int band, int from, int to)
+{
+    if (from == to)
+        return;
+
+    auto* records = slots[band];
+    if (from < to)
+        std::rotate (records + from, records + from + 1, records + to + 1);
+    else
+        std::rotate (records + to, records + from, records + from + 1);
+
+    rebuildChains (false);
+}
+
+bool Host::copyToBand (int srcBand, int srcSlot, int dstBand, int dstIndex, juce::String& error)
+{
+    // Copies are constructed, never assigned: JUCE's MemoryBlock hands memcpy null pointers when
+    // it assigns an empty block to an empty one.
+    const Slot source = slots[srcBand][srcSlot];
+    auto* records = slots[dstBand];
+    std::vector<Slot> backup (records, records + slotsPerBand);
+
+    // The first free slot at or after the target, else the nearest one before it.
+    int room = -1;
+    for (int i = dstIndex; i < slotsPerBand && room < 0; ++i)
+        if (isFree (records[i]))
+            room = i;
+    for (int i = dstIndex - 1; i >= 0 && room < 0; --i)
+        if (isFree (records[i]))
+            room = i;
+
+    if (isFree (source) || room < 0)
+    {
+        error = bandFullText();
+        return false;
+    }
+
+    // Shift the records between the free slot and the target so that the free one lands there.
+    if (room >= dstIndex)
+        std::rotate (records + dstIndex, records + room, records + room + 1);
+    else
+        std::rotate (records + room, records + room + 1, records + dstIndex + 1);
+
+    if (source.instance == nullptr)
+    {
+        records[dstIndex] = Slot (source);
+        rebuildChains (false);
+        return true;
+    }
+
+    // A live plug-in is duplicated, never shared.
+    juce::MemoryBlock state;
+    source.instance->getStateInformation (state);
+
+    std::unique_ptr<juce::AudioPluginInstance> duplicate;
+    if (instanceFactory)
+        duplicate = instanceFactory (source.description);
+    if (duplicate != nullptr)
+        duplicate->setStateInformation (state.getData(), (int) state.getSize());
+
+    if (! install (dstBand, dstIndex, duplicate, &error, source.on))
+    {
+        std::move (backup.begin(), backup.end(), records);
+        return false;
+    }
+    return true;
+}
+
+//==============================================================================
+void Host::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+{
+    if (details.latencyChanged)
+        latencyDirty.store (true);
+}
+
+void Host::timerCallback()
+{
+    freeRetiredSets();
+
+    if (latencyDirty.exchange (false))
+        rebuildChains (false);
+}
+
+void Host::freeRetiredSets()
+{
+    while (true)
+    {
+        const int read = retireRead.load (std::memory_order_relaxed);
+        if (read == retireWrite.load (std::memory_order_acquire))
+            return;
+
+        auto* set = retireRing[read];
+        retireRead.store ((read + 1) % retireRingSize, std::memory_order_release);
+
+        if (set == nullptr)
+            return;
+        delete set;
+    }
+}
 }

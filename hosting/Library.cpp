@@ -1,39 +1,165 @@
 #include "hosting/Library.h"
 #include "engine/AppSettings.h"
+#include "engine/Platform.h"
 
 namespace ov
 {
-namespace
-{
-juce::SpinLock sharedLock;
-std::weak_ptr<Library> sharedInstance;
-}
-
-Library::Library (juce::File file) : listFile (std::move (file))
-{
-    formatManager.addFormat (new juce::VST3PluginFormat());
-}
-
-Library::~Library() = default;
+juce::SpinLock Library::sharedLock;
+std::weak_ptr<Library> Library::sharedInstance;
 
 std::shared_ptr<Library> Library::shared()
 {
     const juce::SpinLock::ScopedLockType lock (sharedLock);
     if (auto existing = sharedInstance.lock())
         return existing;
-    auto created = std::make_shared<Library> (defaultListFile());
+
+    // Its own control block, so the library's memory goes with its last owner.
+    std::shared_ptr<Library> created (new Library (defaultListFile()));
     sharedInstance = created;
     return created;
 }
 
 juce::File Library::defaultListFile()
 {
-    return AppSettings::openFile()->getFile().getSiblingFile ("Orvantel-plugins.xml");
+    return AppSettings::settingsFile().getSiblingFile ("Orvantel-plugins.xml");
+}
+
+Library::Library (juce::File file) : listFile (std::move (file))
+{
+    formatManager.addFormat (new juce::VST3PluginFormat());
+    read();
+
+    // Loading announces a change of the list; nobody listens yet, so it goes unheard.
+    knownPlugins.dispatchPendingMessages();
+    knownPlugins.addChangeListener (this);
+}
+
+Library::~Library()
+{
+    knownPlugins.removeChangeListener (this);
+}
+
+void Library::read()
+{
+    auto root = juce::XmlDocument (listFile).getDocumentElement();
+    if (root == nullptr)
+        return;
+
+    if (auto* known = root->getChildByName ("KNOWNPLUGINS"))
+        knownPlugins.recreateFromXml (*known);
+
+    for (auto* element : root->getChildWithTagNameIterator ("FAVORITES"))
+        favourites.addTokens (element->getAllSubText(), "\n", "");
+
+    for (auto* element : root->getChildWithTagNameIterator ("PATHS"))
+        searchPaths[element->getStringAttribute ("format")] = element->getStringAttribute ("value");
+}
+
+void Library::save()
+{
+    juce::XmlElement root ("ORVANTELPLUGINS");
+    root.addChildElement (knownPlugins.createXml().release());
+
+    for (const auto& [format, path] : searchPaths)
+    {
+        auto* element = root.createNewChildElement ("PATHS");
+        element->setAttribute ("format", format);
+        element->setAttribute ("value", path);
+    }
+
+    root.createNewChildElement ("FAVORITES")->addTextElement (favourites.joinIntoString ("\n"));
+
+    listFile.getParentDirectory().createDirectory();
+    root.writeTo (listFile, {});
+}
+
+void Library::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Removing an entry announces another change, which finds nothing left to remove.
+    for (const auto& description : knownPlugins.getTypes())
+        if (isOwnPlugin (description))
+            knownPlugins.removeType (description);
+
+    save();
+    sendChangeMessage();
+}
+
+//==============================================================================
+bool Library::isFavourite (const juce::PluginDescription& description) const
+{
+    return favourites.contains (description.createIdentifierString());
+}
+
+void Library::setFavourite (const juce::PluginDescription& description, bool on)
+{
+    if (isFavourite (description) == on)
+        return;
+
+    const auto id = description.createIdentifierString();
+    if (on)
+        favourites.add (id);
+    else
+        favourites.removeString (id);
+
+    save();
+    sendChangeMessage();
+}
+
+//==============================================================================
+juce::AudioPluginFormat* Library::findFormat (const juce::String& formatName) const
+{
+    for (auto* format : formatManager.getFormats())
+        if (format->getName() == formatName)
+            return format;
+    return nullptr;
+}
+
+juce::FileSearchPath Library::getSearchPath (const juce::String& formatName) const
+{
+    auto* format = findFormat (formatName);
+    if (format == nullptr)
+        return {};
+
+    if (auto entry = searchPaths.find (formatName); entry != searchPaths.end())
+        return juce::FileSearchPath (entry->second);
+    return format->getDefaultLocationsToSearch();
+}
+
+void Library::setSearchPath (const juce::String& formatName, const juce::FileSearchPath& path)
+{
+    searchPaths[formatName] = path.toString();
+    save();
+}
+
+void Library::resetSearchPath (const juce::String& formatName)
+{
+    searchPaths.erase (formatName);
+    save();
+}
+
+//==============================================================================
+juce::PluginDescription Library::findKnownDescription (const juce::PluginDescription& description) const
+{
+    for (const auto& known : knownPlugins.getTypes())
+        if (known.uniqueId == description.uniqueId && known.pluginFormatName == description.pluginFormatName)
+            return known;
+    return description;
 }
 
 std::unique_ptr<juce::AudioPluginInstance> Library::createInstance (const juce::PluginDescription& description)
 {
     juce::String error;
-    return formatManager.createPluginInstance (description, 48000.0, 512, error);
+    return formatManager.createPluginInstance (findKnownDescription (description), 48000.0, 512, error);
+}
+
+bool Library::isOwnPlugin (const juce::PluginDescription& description)
+{
+    return description.manufacturerName == "Quimerafonte" && description.name == "ORVANTEL";
+}
+
+juce::File Library::scannerExecutable()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getSiblingFile (platform::scannerFileName());
 }
 }

@@ -9,4 +9,5 @@ TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     xvfb xauth fonts-dejavu-core
     zam-plugins
+    libflac-dev libvorbis-dev libogg-dev
 )

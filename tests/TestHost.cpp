@@ -98,10 +98,34 @@ bool runInFreshProcess (const juce::String& filter, const juce::StringArray& env
     return passed;
 }
 
-juce::File pluginBundle()
+juce::File bundleOf (const char* moduleFile)
 {
-    // .../ORVANTEL.vst3/Contents/x86_64-linux/ORVANTEL.so
-    return juce::File (ORVANTEL_VST3_MODULE).getParentDirectory().getParentDirectory().getParentDirectory();
+    return juce::File (moduleFile).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+juce::File pluginBundle() { return bundleOf (ORVANTEL_VST3_MODULE); }
+
+namespace fixtures
+{
+juce::File gain() { return bundleOf (ORVANTEL_FIXTURE_GAIN); }
+juce::File stereoOnly() { return bundleOf (ORVANTEL_FIXTURE_STEREO); }
+juce::File delay() { return bundleOf (ORVANTEL_FIXTURE_DELAY); }
+juce::File crash() { return bundleOf (ORVANTEL_FIXTURE_CRASH); }
+juce::File hang() { return bundleOf (ORVANTEL_FIXTURE_HANG); }
+juce::File empty() { return bundleOf (ORVANTEL_FIXTURE_EMPTY); }
+}
+
+juce::File systemPlugin (const juce::String& name)
+{
+    return juce::File ("/usr/lib/vst3").getChildFile (name + ".vst3");
+}
+
+juce::PluginDescription describe (const juce::File& bundle)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+    return types.isEmpty() ? juce::PluginDescription() : *types[0];
 }
 
 PluginHost::PluginHost (const juce::File& bundle, int index)
@@ -138,21 +162,33 @@ void PluginHost::process (juce::AudioBuffer<float>& buffer)
     instance->processBlock (buffer, midi);
 }
 
-juce::AudioProcessorParameter* PluginHost::parameter (const juce::String& id)
+juce::AudioProcessorParameter* parameter (juce::AudioProcessor& plugin, const juce::String& id)
 {
-    for (auto* p : instance->getParameters())
+    // A JUCE plug-in shows VST3 hosts the hash of each parameter ID, without its sign bit.
+    const auto vst3Id = juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
+    for (auto* p : plugin.getParameters())
         if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-            if (withId->getParameterID() == id)
+            if (withId->getParameterID() == id || withId->getParameterID() == vst3Id)
                 return p;
     return nullptr;
 }
 
-void PluginHost::setParameter (const juce::String& id, float plainValue)
+void setParameter (juce::AudioProcessor& plugin, const juce::String& id, float plainValue)
 {
-    auto* p = parameter (id);
+    auto* p = parameter (plugin, id);
     jassert (p != nullptr);
     // The hosted parameter knows only normalised values; the plug-in's text parser maps plain ones.
     p->setValue (p->getValueForText (juce::String (plainValue)));
+}
+
+juce::AudioProcessorParameter* PluginHost::parameter (const juce::String& id)
+{
+    return test::parameter (*instance, id);
+}
+
+void PluginHost::setParameter (const juce::String& id, float plainValue)
+{
+    test::setParameter (*instance, id, plainValue);
 }
 
 int PluginHost::latencyAfter (int expected, int timeoutMs)

@@ -35,9 +35,36 @@ bool runInFreshProcess (const juce::String& filter, const juce::StringArray& env
 bool isChildProcess();
 #define ORVANTEL_CHILD_ONLY \
     if (! test::isChildProcess()) GTEST_SKIP() << "runs in a fresh process of its parent test"
+// The bundle (.../X.vst3) that holds a built module file (.../X.vst3/Contents/<machine>-linux/X.so).
+juce::File bundleOf (const char* moduleFile);
 
 // The built ORVANTEL.vst3 bundle.
 juce::File pluginBundle();
+
+// The plug-ins built for the tests: a gain (parameter "gain" in dB) for mono and stereo, the
+// same gain for stereo only, a delay whose latency is its parameter "latency" in samples, and
+// bare modules whose factory kills the process, hangs, or holds no plug-in.
+namespace fixtures
+{
+    juce::File gain();
+    juce::File stereoOnly();
+    juce::File delay();
+    juce::File crash();
+    juce::File hang();
+    juce::File empty();
+}
+
+// An installed VST3 bundle of the system, by name ("ZamCompX2" for /usr/lib/vst3/ZamCompX2.vst3).
+juce::File systemPlugin (const juce::String& name);
+
+// The first plug-in description a bundle holds, as JUCE's VST3 hosting reads it (empty name when
+// there is none).
+juce::PluginDescription describe (const juce::File& bundle);
+
+// A hosted plug-in's parameter by its ID, null when it has none.
+juce::AudioProcessorParameter* parameter (juce::AudioProcessor& plugin, const juce::String& id);
+// Sets a hosted plug-in's parameter to a plain value (through the plug-in's own text parser).
+void setParameter (juce::AudioProcessor& plugin, const juce::String& id, float plainValue);
 
 // Loads a VST3 bundle through JUCE's VST3 hosting, as a host does.
 class PluginHost

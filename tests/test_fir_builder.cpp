@@ -282,3 +282,50 @@ TEST_F (FirBuilderTest, EveryKernelIsFreedOnceWhateverTheThreadsDo)
     }
     EXPECT_EQ (alive(), 0);
 }
+
+TEST_F (FirBuilderTest, EveryKernelIsFreedOnceThroughBlockProcessing)
+{
+    // The same through processBlock: the message thread drags the crossovers and changes the
+    // band count and the mode while an audio thread plays; the sample rate changes between runs.
+    {
+        OrvantelAudioProcessor p;
+        setParameter (p, "mode", 1.0f);
+        setParameter (p, "bands", 3.0f);
+
+        std::mt19937 rng (11);
+        for (double rate : { 48000.0, 96000.0, 44100.0, 192000.0 })
+        {
+            p.prepareToPlay (rate, 512);
+            std::atomic<bool> stop { false };
+            std::thread audio ([&]
+            {
+                juce::MidiBuffer midi;
+                juce::AudioBuffer<float> buffer (2, 512);
+                while (! stop)
+                {
+                    for (int c = 0; c < 2; ++c)
+                        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.1f, 512);
+                    p.processBlock (buffer, midi);
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+            });
+            for (int step = 0; step < 40; ++step)
+            {
+                setParameter (p, ("cut" + juce::String (1 + (int) (rng() % 4))).toRawUTF8(),
+                              (float) (100.0 * (1.0 + (double) (rng() % 100))));
+                if (step % 10 == 9)
+                    setParameter (p, "bands", (float) (rng() % 4));
+                if (step == 25)
+                    setParameter (p, "mode", 0.0f);
+                if (step == 32)
+                    setParameter (p, "mode", 1.0f);
+                test::pump (5);
+            }
+            stop = true;
+            audio.join();
+            test::pump (5);
+        }
+        EXPECT_GT (designed(), 16);
+    }
+    EXPECT_EQ (alive(), 0);
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -175,6 +176,7 @@ TEST_F (ProcessorTest, SpectrumFifoIsReadInPiecesOfAtMost1024)
     p.prepareToPlay (48000.0, 1000);
     juce::MidiBuffer midi;
     int written = 0;
+    std::vector<float> monoMix; // of the output blocks
     for (int block : { 1000, 1000, 1000 })
     {
         juce::AudioBuffer<float> buffer (2, block);
@@ -184,6 +186,8 @@ TEST_F (ProcessorTest, SpectrumFifoIsReadInPiecesOfAtMost1024)
             buffer.setSample (1, i, (float) (written + i) + 2.0f);
         }
         p.processBlock (buffer, midi);
+        for (int i = 0; i < block; ++i)
+            monoMix.push_back ((buffer.getSample (0, i) + buffer.getSample (1, i)) * 0.5f);
         written += block;
     }
 
@@ -194,7 +198,7 @@ TEST_F (ProcessorTest, SpectrumFifoIsReadInPiecesOfAtMost1024)
         const int n = p.readSpectrumSamples (dest);
         ASSERT_EQ (n, expected);
         for (int i = 0; i < n; ++i)
-            ASSERT_FLOAT_EQ (dest[i], (float) (read + i) + 1.0f) << "the mono mix, in order";
+            ASSERT_FLOAT_EQ (dest[i], monoMix[(size_t) (read + i)]) << "the mono mix, in order";
         read += n;
     }
 

@@ -1,0 +1,101 @@
+// The plug-in state a host keeps in its project: parameters, window size, the band slots and
+// the crossovers remembered per band count.
+#include "engine/CrossoverRules.h"
+#include "engine/PluginProcessor.h"
+
+#include <cmath>
+
+void OrvantelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // The slots and the remembered crossovers belong to the message thread.
+    const juce::MessageManagerLock messageLock;
+
+    auto xml = parameters.copyState().createXml();
+    if (xml == nullptr)
+        return;
+
+    if (editorWidth.load() > 0 && editorHeight.load() > 0)
+    {
+        xml->setAttribute ("uiW", editorWidth.load());
+        xml->setAttribute ("uiH", editorHeight.load());
+    }
+
+    if (auto bands = host.createXml())
+        xml->addChildElement (bands.release());
+
+    auto* cortes = xml->createNewChildElement ("CORTES");
+    for (int count = 2; count <= 5; ++count)
+    {
+        if (! rememberedValid[count - 2])
+            continue;
+        auto* set = cortes->createNewChildElement ("N");
+        set->setAttribute ("bandas", count);
+        for (int i = 0; i < count - 1; ++i)
+            set->setAttribute ("c" + juce::String (i), rememberedCrossovers[count - 2][i]);
+    }
+
+    copyXmlToBinary (*xml, destData);
+}
+
+void OrvantelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    // The slots, the remembered crossovers and the band count have one writer: the message
+    // thread, which the host's thread borrows here.
+    const juce::MessageManagerLock messageLock;
+
+    if (xml->hasAttribute ("uiW") && xml->hasAttribute ("uiH"))
+    {
+        const int w = xml->getIntAttribute ("uiW"), h = xml->getIntAttribute ("uiH");
+        if (w >= 1 && w <= 20000 && h >= 1 && h <= 20000)
+        {
+            editorWidth = w;
+            editorHeight = h;
+        }
+    }
+
+    if (auto* bands = xml->getChildByName ("BANDS"))
+        host.restoreFromXml (*bands);
+
+    for (auto& valid : rememberedValid)
+        valid = false;
+
+    if (auto* cortes = xml->getChildByName ("CORTES"))
+    {
+        for (auto* set : cortes->getChildWithTagNameIterator ("N"))
+        {
+            const int count = set->getIntAttribute ("bandas", 0);
+            if (count < 2 || count > 5)
+                continue;
+            auto* values = rememberedCrossovers[count - 2];
+            for (int i = 0; i < count - 1; ++i)
+            {
+                const auto name = "c" + juce::String (i);
+                values[i] = set->hasAttribute (name) ? set->getDoubleAttribute (name) : 1000.0;
+            }
+            constrainCrossovers (values, count - 1, 0);
+            rememberedValid[count - 2] = true;
+        }
+    }
+
+    // Every copy goes, so that a duplicated element is not written back on the next save.
+    xml->deleteAllChildElementsWithTagName ("BANDS");
+    xml->deleteAllChildElementsWithTagName ("CORTES");
+
+    // A project may carry values that are not numbers; such a parameter takes its default.
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (auto* parameter = parameters.getParameter (param->getStringAttribute ("id")))
+            if (! std::isfinite (param->getDoubleAttribute ("value")))
+                param->setAttribute ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()));
+
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+
+    for (auto* id : { "delta", "delta0", "delta1", "delta2", "delta3", "delta4" })
+        if (auto* delta = parameters.getParameter (id))
+            delta->setValueNotifyingHost (0.0f);
+
+    host.setNumBands (readBandCount());
+}
