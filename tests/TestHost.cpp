@@ -140,9 +140,11 @@ void PluginHost::process (juce::AudioBuffer<float>& buffer)
 
 juce::AudioProcessorParameter* PluginHost::parameter (const juce::String& id)
 {
+    // A plug-in made with JUCE numbers its VST3 parameters by the hash of their IDs, top bit clear.
+    const juce::String vst3Number ((juce::uint32) id.hashCode() & 0x7fffffffu);
     for (auto* p : instance->getParameters())
         if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-            if (withId->getParameterID() == id)
+            if (withId->getParameterID() == id || withId->getParameterID() == vst3Number)
                 return p;
     return nullptr;
 }
