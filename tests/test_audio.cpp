@@ -90,14 +90,15 @@ public:
         return out;
     }
 
-    // Plays long enough for every change to have settled, giving the plug-in's message thread
-    // time for its updates as real time would.
+    // Plays long enough for every change to have settled. The first blocks go slower than real
+    // time, so that the plug-in's message thread has run its update (the band count) well before
+    // a transition would stop waiting for it.
     void settle (double seconds = 0.5)
     {
-        for (int k = 0; k < 8; ++k)
+        for (int k = 0; k < 10; ++k)
         {
             play (blockSize);
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
         }
         play ((int) (seconds * sampleRate));
     }
@@ -265,6 +266,13 @@ TEST (Audio, ZeroLatencySumIsFlatForEveryBandCount)
                 EXPECT_NEAR (decibels (amplitudeOf (out.getReadPointer (c), out.getNumSamples(), tone.hz) / tone.amplitude),
                              0.0, 0.01)
                     << tone.hz << " Hz, channel " << c;
+
+        // The split has that many bands: the highest of them alone keeps 12 kHz and drops 30 Hz.
+        player.set ("solo" + juce::String (bands - 1), 1);
+        player.settle (0.25);
+        const auto top = player.play ((int) sampleRate);
+        EXPECT_NEAR (decibels (amplitudeOf (top.getReadPointer (0), top.getNumSamples(), 12000.0) / 0.2), 0.0, 0.1);
+        EXPECT_LT (decibels (amplitudeOf (top.getReadPointer (0), top.getNumSamples(), 30.0) / 0.2), -60.0);
     }
 }
 
