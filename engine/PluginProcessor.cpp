@@ -93,10 +93,11 @@ void OrvantelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     preparedSampleRate = sampleRate;
     maxBlockSize = juce::jmax (1, samplesPerBlock);
 
+    // Zeroed when (re)allocated: a band that the band host has not written reads as silence.
     for (int b = 0; b < 5; ++b)
     {
-        bandBuffers[(size_t) b].setSize (2, maxBlockSize);
-        dryBuffers[(size_t) b].setSize (2, maxBlockSize);
+        bandBuffers[(size_t) b].setSize (2, maxBlockSize, false, true);
+        dryBuffers[(size_t) b].setSize (2, maxBlockSize, false, true);
     }
 
     if (rateChanged)

@@ -119,6 +119,7 @@ private:
 
     std::atomic<float>* raw (int index) const noexcept { return rawParameters[(size_t) index]; }
     int computeTotalLatency() const noexcept;
+    void restoreState (juce::XmlElement& xml);
 
     std::array<std::atomic<float>*, numRawParameters> rawParameters {};
 

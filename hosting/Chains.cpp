@@ -182,6 +182,8 @@ void Host::processBand (int b, Chain& chain, float* const* wet, float* const* dr
         std::copy (wet[ch], wet[ch] + n, dry[ch]);
     chain.dryDelay.process (dry, channels, n);
 
+    // Refers to the band's own channels: nothing is allocated or copied.
+    juce::AudioBuffer<float> buffer (wet, channels, n);
     for (auto& entry : chain.entries)
     {
         if (entry.on)
@@ -189,7 +191,6 @@ void Host::processBand (int b, Chain& chain, float* const* wet, float* const* dr
             auto& instance = *entry.instance;
             if (instance.getPlayHead() != playHead)
                 instance.setPlayHead (playHead);
-            juce::AudioBuffer<float> buffer (wet, channels, n);
             instance.processBlock (buffer, midiScratch);
             midiScratch.clear();
         }

@@ -3,6 +3,7 @@
 // a hosted VST3 plug-in; that is the framework's, so the plug-ins here live in this process.)
 #include "tests/AllocationCounter.h"
 #include "tests/HostRig.h"
+#include "tests/fixtures/PlainProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,11 @@ namespace
 {
 // A gain plug-in living in this process: it allocates, frees and locks nothing while it
 // processes, so whatever is counted on the audio thread is the band host's own.
-class InProcessGain final : public juce::AudioPluginInstance
+class InProcessGain final : public fixture::PlainProcessor<juce::AudioPluginInstance>
 {
 public:
     InProcessGain()
-        : AudioPluginInstance (BusesProperties()
+        : PlainProcessor (BusesProperties()
                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
@@ -34,23 +35,12 @@ public:
     void fillInPluginDescription (juce::PluginDescription& d) const override { d = describe(); }
     const juce::String getName() const override { return "InProcessGain"; }
     void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.applyGain (0.5f); }
     bool isBusesLayoutSupported (const BusesLayout& layout) const override
     {
         return layout.getMainInputChannelSet() == layout.getMainOutputChannelSet()
                && ! layout.getMainInputChannelSet().isDisabled();
     }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 };
