@@ -1,6 +1,7 @@
 // LINEAR PHASE costs: the five-band stereo split against four juce::dsp::Convolution low-passes
 // producing the same split, the worst single block against the block period, and the FFT
 // against FFTW's double complex transform.
+#include "bench/Comparisons.h"
 #include "engine/Fft.h"
 #include "engine/FirDesign.h"
 #include "engine/LinearPhaseCrossover.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace
@@ -63,11 +65,8 @@ void timeBlocks (benchmark::State& state, Fn&& processBlock, const test::BandBuf
     timer.report (state, rate, blockSize);
 }
 
-// Enough blocks to cover many partitions of the largest size (4096 samples).
-int iterationsFor (int blockSize)
-{
-    return std::max (2000, 40 * 4096 / blockSize);
-}
+// Enough 64-sample blocks to cover forty partitions of the largest size (4096 samples).
+constexpr int blocksTimed = 40 * 4096 / 64;
 
 void linearPhaseSplit (benchmark::State& state)
 {
@@ -223,17 +222,33 @@ void fftwFft (benchmark::State& state)
     fftw_destroy_plan (backward);
     fftw_free (data);
 }
+
+// The targets: the whole split at most half the cost of the four JUCE convolutions, the FFT
+// within twice FFTW's time.
+const bool compared = []
+{
+    for (const char* rate : { "48000", "96000", "192000" })
+        for (const char* block : { "64", "512" })
+        {
+            const auto args = std::string ("/rate:") + rate + "/block:" + block + "/iterations:"
+                              + std::to_string (blocksTimed);
+            bench::compareAtEnd (("linearPhaseSplit" + args).c_str(), ("juceConvolutionSplit" + args).c_str(), 0.5);
+        }
+    for (const char* n : { "2048", "4096", "8192" })
+        bench::compareAtEnd ((std::string ("ownFft/n:") + n).c_str(), (std::string ("fftwFft/n:") + n).c_str(), 2.0);
+    return true;
+}();
 } // namespace
 
 BENCHMARK (linearPhaseSplit)
     ->ArgNames ({ "rate", "block" })
     ->ArgsProduct ({ { 48000, 96000, 192000 }, { 64, 512 } })
-    ->Iterations (iterationsFor (64))
+    ->Iterations (blocksTimed)
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (juceConvolutionSplit)
     ->ArgNames ({ "rate", "block" })
     ->ArgsProduct ({ { 48000, 96000, 192000 }, { 64, 512 } })
-    ->Iterations (iterationsFor (64))
+    ->Iterations (blocksTimed)
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (ownFft)->ArgName ("n")->Arg (2048)->Arg (4096)->Arg (8192)->Unit (benchmark::kMicrosecond);
 BENCHMARK (fftwFft)->ArgName ("n")->Arg (2048)->Arg (4096)->Arg (8192)->Unit (benchmark::kMicrosecond);
