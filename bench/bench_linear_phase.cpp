@@ -22,32 +22,40 @@ namespace
 {
 const double crossovers[4] = { 200.0, 2500.0, 8000.0, 16000.0 };
 
-// The time of each processed block: the mean per stereo sample, the worst block and the
-// block period, as counters.
+// Enough 64-sample blocks to cover forty partitions of the largest size (4096 samples).
+constexpr int blocksTimed = 40 * 4096 / 64;
+
+// The time of each processed block: the mean per stereo sample, the worst block, the block at
+// the 99.5th percentile (the worst but for the odd moment the machine was busy elsewhere) and
+// the block period, as counters.
 struct BlockTimer
 {
     using Clock = std::chrono::steady_clock;
-    double totalNs = 0.0, worstNs = 0.0;
-    long blocks = 0;
+    std::vector<double> times;
 
     template <typename Fn>
     void time (Fn&& fn)
     {
         const auto start = Clock::now();
         fn();
-        const double ns = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
-        totalNs += ns;
-        worstNs = std::max (worstNs, ns);
-        ++blocks;
+        times.push_back ((double) std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count());
     }
 
-    void report (benchmark::State& state, double rate, int blockSize) const
+    void report (benchmark::State& state, double rate, int blockSize)
     {
         const double periodNs = 1e9 * blockSize / rate;
-        state.counters["ns_per_sample"] = totalNs / ((double) blocks * blockSize);
-        state.counters["worst_us"] = worstNs * 1e-3;
+        double total = 0.0;
+        for (double t : times)
+            total += t;
+        std::sort (times.begin(), times.end());
+        const double worst = times.back();
+        const double high = times[(size_t) ((double) (times.size() - 1) * 0.995)];
+        state.counters["ns_per_sample"] = total / ((double) times.size() * blockSize);
+        state.counters["worst_us"] = worst * 1e-3;
+        state.counters["p99.5_us"] = high * 1e-3;
         state.counters["period_us"] = periodNs * 1e-3;
-        state.counters["worst_of_period"] = worstNs / periodNs;
+        state.counters["worst_of_period"] = worst / periodNs;
+        state.counters["p99.5_of_period"] = high / periodNs;
     }
 };
 
@@ -57,6 +65,7 @@ void timeBlocks (benchmark::State& state, Fn&& processBlock, const test::BandBuf
                  int blockSize)
 {
     BlockTimer timer;
+    timer.times.reserve ((size_t) blocksTimed);
     for (auto _ : state)
     {
         timer.time (processBlock);
@@ -64,9 +73,6 @@ void timeBlocks (benchmark::State& state, Fn&& processBlock, const test::BandBuf
     }
     timer.report (state, rate, blockSize);
 }
-
-// Enough 64-sample blocks to cover forty partitions of the largest size (4096 samples).
-constexpr int blocksTimed = 40 * 4096 / 64;
 
 void linearPhaseSplit (benchmark::State& state)
 {
