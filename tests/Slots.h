@@ -4,20 +4,34 @@
 // each with the `PLUGIN` description and state of a hosted plug-in.
 #include "tests/TestHost.h"
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace test
 {
-// The state of a fixture or other VST3 plug-in with one parameter set to a plain value.
-inline juce::MemoryBlock pluginState (const juce::File& bundle, const char* parameterId, float value)
+// The state of a fixture or other VST3 plug-in with some parameters set to plain values. A block
+// is played first: JUCE's VST3 hosting hands a parameter change to the plug-in's processor only
+// with the next block, and a plug-in may save what its processor holds.
+inline juce::MemoryBlock pluginState (const juce::File& bundle, std::initializer_list<std::pair<const char*, float>> values)
 {
     PluginHost plugin (bundle);
     if (! plugin.loaded())
         return {};
-    setParameter (plugin.plugin(), parameterId, value);
+    for (auto& [id, value] : values)
+        setParameter (plugin.plugin(), id, value);
+    plugin.prepare (48000.0, 64);
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    plugin.process (block);
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
     return state;
+}
+
+inline juce::MemoryBlock pluginState (const juce::File& bundle, const char* parameterId, float value)
+{
+    return pluginState (bundle, { { parameterId, value } });
 }
 
 inline std::unique_ptr<juce::XmlElement> documentOf (const juce::MemoryBlock& blob)
