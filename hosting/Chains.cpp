@@ -145,13 +145,18 @@ void Host::adoptIncomingSet() noexcept
             if (incomingSet->chains[i] != currentSet->chains[i] && fadeGain[i] > 0.0f)
                 return; // still fading out
 
-    // A full retire ring postpones the adoption: the old set is never freed here nor lost.
+    bool changed[5];
+    for (int b = 0; b < 5; ++b)
+        changed[b] = currentSet == nullptr || incomingSet->forced || incomingSet->chains[b] != currentSet->chains[b];
+
+    // A full retire ring postpones the adoption: the old set is never freed here nor lost. Once
+    // retired, the old set belongs to the message thread and is not touched again.
     if (currentSet != nullptr && ! retire (currentSet))
         return;
 
     for (int b = 0; b < 5; ++b)
     {
-        if (currentSet == nullptr || incomingSet->forced || incomingSet->chains[b] != currentSet->chains[b])
+        if (changed[b])
         {
             fadeGain[b] = 0.0f;
             holdSamples[b] = incomingSet->maxLatency;

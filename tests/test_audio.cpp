@@ -3,6 +3,7 @@
 #include "engine/AppSettings.h"
 #include "engine/PluginProcessor.h"
 #include "engine/ZeroLatencyCrossover.h"
+#include "tests/Slots.h"
 #include "tests/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,14 @@ public:
 
     virtual void set (const juce::String& id, float plainValue) = 0;
 
+    // ORVANTEL's own state blob, out and in.
+    virtual juce::MemoryBlock state() = 0;
+    virtual void setState (const juce::MemoryBlock& blob) = 0;
+    // The latency reported to the host, once it is the expected one or the wait has run out.
+    virtual int latency (int expected) = 0;
+    // Released and prepared again, as a host does before it starts playing afresh.
+    virtual void prepareAgain() = 0;
+
     // Plays the next samples of the signal in host blocks and returns the output.
     juce::AudioBuffer<float> play (int samples)
     {
@@ -123,6 +132,15 @@ public:
             host.setParameter (id, plainValue);
     }
 
+    juce::MemoryBlock state() override { return host.processorState(); }
+    void setState (const juce::MemoryBlock& blob) override { host.setProcessorState (blob); }
+    int latency (int expected) override { return host.latencyAfter (expected); }
+    void prepareAgain() override
+    {
+        host->releaseResources();
+        host.prepare (sampleRate, blockSize);
+    }
+
     test::PluginHost host;
 
 private:
@@ -154,6 +172,24 @@ public:
         processor->handleUpdateNowIfNeeded();
     }
 
+    juce::MemoryBlock state() override
+    {
+        juce::MemoryBlock blob;
+        processor->getStateInformation (blob);
+        return blob;
+    }
+    void setState (const juce::MemoryBlock& blob) override { processor->setStateInformation (blob.getData(), (int) blob.getSize()); }
+    int latency (int expected) override
+    {
+        test::pumpUntil ([&] { return processor->getLatencySamples() == expected; }, 3000);
+        return processor->getLatencySamples();
+    }
+    void prepareAgain() override
+    {
+        processor->releaseResources();
+        processor->prepareToPlay (sampleRate, blockSize);
+    }
+
     std::unique_ptr<OrvantelAudioProcessor> processor;
 
 private:
@@ -179,6 +215,19 @@ void setAll (Player& player, const std::vector<Setting>& settings)
 {
     for (auto& s : settings)
         player.set (s.id, s.value);
+}
+
+// Puts the delay fixture at `latency` samples into slot 0 of a band through the player's state
+// (nothing for 0), waits for the host to be told the latency and prepares the player again, so
+// that it starts afresh: every band silent for the latency, then fading in over 10 ms.
+void delayBand (Player& player, int band, int latency)
+{
+    if (latency == 0)
+        return;
+    const auto delay = test::fixtures::delay();
+    player.setState (test::withSlots (player.state(), { { band, 0, delay, test::pluginState (delay, "latency", (float) latency) } }));
+    EXPECT_EQ (player.latency (latency), latency) << "the host is told";
+    player.prepareAgain();
 }
 
 // Amplitude of the tone at hz in the first samples of x, which must hold whole periods of it
@@ -221,14 +270,15 @@ juce::AudioBuffer<float> splitSum (const juce::AudioBuffer<float>& input, const 
     return sum;
 }
 
-// The largest difference between two buffers from sample `from` on.
+// The largest difference between a and b delayed by delayOfB samples (and scaled), from sample
+// `from` of a on (which must be at least delayOfB).
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from,
-                         float scaleOfB = 1.0f)
+                         float scaleOfB = 1.0f, int delayOfB = 0)
 {
     float worst = 0.0f;
     for (int c = 0; c < 2; ++c)
         for (int i = from; i < a.getNumSamples(); ++i)
-            worst = juce::jmax (worst, std::abs (a.getSample (c, i) - scaleOfB * b.getSample (c, i)));
+            worst = juce::jmax (worst, std::abs (a.getSample (c, i) - scaleOfB * b.getSample (c, i - delayOfB)));
     return worst;
 }
 
@@ -326,9 +376,10 @@ TEST (Audio, SoloMuteAndLevelPerBand)
 }
 
 // Every bypass gives the input through the split alone, its bands aligned, at unity: the levels,
-// solo, mute, output level and both DELTA kinds do not count, and the latency stays. A VST3 host
-// bypasses the plug-in through its bypass parameter (the global BYPASS); processBlockBypassed is
-// what the other formats' hosts call.
+// solo, mute, output level and both DELTA kinds do not count, and the latency stays, also the one
+// of a plug-in in a band (the delay fixture at 1000 samples): the output is then the split sum
+// 1000 samples later. A VST3 host bypasses the plug-in through its bypass parameter (the global
+// BYPASS); processBlockBypassed is what the other formats' hosts call.
 TEST (Audio, BypassesKeepTheBandsAlignedAndTheLatency)
 {
     test::TemporaryHome home;
@@ -340,39 +391,75 @@ TEST (Audio, BypassesKeepTheBandsAlignedAndTheLatency)
     };
     const auto input = signal.render (0, (int) sampleRate / 2);
     const auto expected = splitSum (input, defaultCrossovers, 3);
-    constexpr int settled = 4800; // the band host's fade-in after preparing lasts 10 ms
+    constexpr int settled = 4800; // past the band host's hold and fade-in after preparing
 
-    auto check = [&] (Player& player)
+    for (int latency : { 0, 1000 })
     {
-        const auto out = player.play (input.getNumSamples());
-        EXPECT_LT (largestDifference (out, expected, settled), 1.0e-5f);
-    };
+        SCOPED_TRACE (latency == 0 ? "no plug-ins" : "the delay fixture at 1000 samples in band 1");
+        auto check = [&] (Player& player)
+        {
+            const auto out = player.play (input.getNumSamples());
+            EXPECT_LT (largestDifference (out, expected, settled + latency, 1.0f, latency), 1.0e-5f);
+            EXPECT_EQ (player.latency (latency), latency);
+        };
 
-    {
-        SCOPED_TRACE ("the host's bypass through VST3");
-        PluginPlayer player (signal);
-        ASSERT_TRUE (player.host.loaded()) << player.host.error;
-        ASSERT_EQ (player.host->getBypassParameter(), player.host.parameter ("bypass"));
-        setAll (player, everything);
-        player.host->getBypassParameter()->setValue (1.0f);
-        check (player);
-        EXPECT_EQ (player.host.latencyAfter (0), 0);
+        {
+            SCOPED_TRACE ("the host's bypass through VST3");
+            PluginPlayer player (signal);
+            ASSERT_TRUE (player.host.loaded()) << player.host.error;
+            ASSERT_EQ (player.host->getBypassParameter(), player.host.parameter ("bypass"));
+            delayBand (player, 1, latency);
+            setAll (player, everything);
+            player.host->getBypassParameter()->setValue (1.0f);
+            check (player);
+        }
+        {
+            SCOPED_TRACE ("the global BYPASS in process");
+            ProcessorPlayer player (signal);
+            delayBand (player, 1, latency);
+            setAll (player, everything);
+            player.set ("bypass", 1);
+            check (player);
+        }
+        {
+            SCOPED_TRACE ("processBlockBypassed");
+            ProcessorPlayer player (signal, true);
+            delayBand (player, 1, latency);
+            setAll (player, everything);
+            check (player);
+        }
     }
-    {
-        SCOPED_TRACE ("the global BYPASS in process");
-        ProcessorPlayer player (signal);
-        setAll (player, everything);
-        player.set ("bypass", 1);
-        check (player);
-        EXPECT_EQ (player.processor->getLatencySamples(), 0);
-    }
-    {
-        SCOPED_TRACE ("processBlockBypassed");
-        ProcessorPlayer player (signal, true);
-        setAll (player, everything);
-        check (player);
-        EXPECT_EQ (player.processor->getLatencySamples(), 0);
-    }
+}
+
+// A band holding a plug-in with 1000 samples of latency (the delay fixture): ORVANTEL reports
+// 1000 samples, the host is told, and the output is what ORVANTEL without plug-ins and with the
+// same parameters plays, 1000 samples later. After preparing, every band holds silence for the
+// latency (counted down in whole blocks) and then fades in over 10 ms.
+TEST (Audio, PluginLatencyDelaysTheWholeOutput)
+{
+    test::TemporaryHome home;
+    Signal signal;
+    signal.noise = 0.5f;
+    signal.tones.push_back ({ 200.0, 0.2f });
+    const std::vector<Setting> settings = { { "cut1", 150 }, { "level0", -6 }, { "level2", 3 }, { "out", -3 } };
+    constexpr int latency = 1000;
+
+    PluginPlayer delayed (signal), plain (signal);
+    ASSERT_TRUE (delayed.host.loaded() && plain.host.loaded());
+    setAll (delayed, settings);
+    setAll (plain, settings);
+    EXPECT_EQ (delayed.latency (0), 0);
+    delayBand (delayed, 1, latency);
+    EXPECT_EQ (delayed.latency (latency), latency) << "after preparing again";
+    plain.prepareAgain();
+
+    const auto out = delayed.play ((int) sampleRate / 2);
+    const auto reference = plain.play ((int) sampleRate / 2);
+    EXPECT_EQ (out.getMagnitude (0, latency), 0.0f) << "silent for the latency";
+    constexpr int settled = 4 * blockSize; // the hold in whole blocks, then 10 ms of fade-in
+    EXPECT_EQ (largestDifference (out, reference, settled, 1.0f, latency), 0.0f);
+    EXPECT_GT (reference.getMagnitude (0, reference.getNumSamples()), 0.1f);
+    EXPECT_EQ (plain.latency (0), 0);
 }
 
 // LEVEL, OUTPUT, SOLO, MUTE, BYPASS and DELTA changed mid-stream ramp over one block: on a

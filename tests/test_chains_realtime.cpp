@@ -3,66 +3,18 @@
 // a hosted VST3 plug-in; that is the framework's, so the plug-ins here live in this process.)
 #include "tests/AllocationCounter.h"
 #include "tests/HostRig.h"
-#include "tests/fixtures/PlainProcessor.h"
+#include "tests/InProcessPlugins.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-namespace
-{
-// A gain plug-in living in this process: it allocates, frees and locks nothing while it
-// processes, so whatever is counted on the audio thread is the band host's own.
-class InProcessGain final : public fixture::PlainProcessor<juce::AudioPluginInstance>
-{
-public:
-    InProcessGain()
-        : PlainProcessor (BusesProperties()
-                                   .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                   .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    {
-    }
-
-    static juce::PluginDescription describe()
-    {
-        juce::PluginDescription d;
-        d.name = "InProcessGain";
-        d.pluginFormatName = "Test";
-        d.fileOrIdentifier = "InProcessGain";
-        return d;
-    }
-
-    void fillInPluginDescription (juce::PluginDescription& d) const override { d = describe(); }
-    const juce::String getName() const override { return "InProcessGain"; }
-    void prepareToPlay (double, int) override {}
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.applyGain (0.5f); }
-    bool isBusesLayoutSupported (const BusesLayout& layout) const override
-    {
-        return layout.getMainInputChannelSet() == layout.getMainOutputChannelSet()
-               && ! layout.getMainInputChannelSet().isDisabled();
-    }
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
-bool installInProcess (ov::Host& host, int band, int slot, int latency)
-{
-    std::unique_ptr<juce::AudioPluginInstance> instance = std::make_unique<InProcessGain>();
-    instance->setLatencySamples (latency);
-    juce::String error;
-    return host.install (band, slot, instance, &error, true);
-}
-}
-
 TEST (ChainsRealtime, ProcessAllocatesFreesAndLocksNothingWhileChainsChange)
 {
     test::Rig rig (2, 256);
-    rig.host.instanceFactory = [] (const juce::PluginDescription&) -> std::unique_ptr<juce::AudioPluginInstance>
-    {
-        return std::make_unique<InProcessGain>();
-    };
-    ASSERT_TRUE (installInProcess (rig.host, 0, 0, 0));
-    ASSERT_TRUE (installInProcess (rig.host, 2, 0, 300));
+    test::createInProcess (rig.host);
+    ASSERT_TRUE (test::installInProcess (rig.host, 0, 0, 0));
+    ASSERT_TRUE (test::installInProcess (rig.host, 2, 0, 300));
 
     std::atomic<bool> stop { false };
     std::atomic<long> blocks { 0 };
@@ -95,22 +47,7 @@ TEST (ChainsRealtime, ProcessAllocatesFreesAndLocksNothingWhileChainsChange)
     });
 
     // Install, switch, move, copy and remove from the message thread while audio runs.
-    for (int round = 0; round < 6; ++round)
-    {
-        ASSERT_TRUE (installInProcess (rig.host, 1, round % 8, round * 64));
-        test::pump (30);
-        rig.host.setSlotOn (1, round % 8, false);
-        test::pump (30);
-        rig.host.moveSlot (1, round % 8, (round + 3) % 8);
-        test::pump (30);
-        juce::String error;
-        ASSERT_TRUE (rig.host.copyToBand (1, (round + 3) % 8, 3, 0, error)) << error;
-        test::pump (30);
-        rig.host.removeSlot (1, (round + 3) % 8);
-        rig.host.removeSlot (3, 0);
-        rig.slot (2, 0).instance->setLatencySamples (round * 100);
-        test::pump (60);
-    }
+    test::changeChains (rig.host);
     stop = true;
     audio.join();
 

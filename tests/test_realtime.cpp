@@ -6,6 +6,7 @@
 #include "engine/AppSettings.h"
 #include "engine/PluginProcessor.h"
 #include "tests/AllocationCounter.h"
+#include "tests/InProcessPlugins.h"
 #include "tests/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 // Ten seconds at 48 kHz with every parameter automated between blocks, the band count and the
 // mode switched every second until 8.5 s, host blocks of every size (empty, single samples, longer than
@@ -100,6 +102,84 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothing)
         EXPECT_EQ (offendingBlocks, 0) << offending.str();
         EXPECT_EQ (postingBlocks, switches) << "one post at the end of each transition";
         EXPECT_EQ (switches, 9);
+    }
+    appSettings.languageCache = -1;
+}
+
+// The same rule while the message thread changes the band chains under the playing audio thread:
+// it installs, switches off, moves, copies and removes plug-ins in the band host and changes a
+// plug-in's latency, and after every round switches the band count, so that transitions run
+// too. The audio thread plays host blocks of every size (the host's bypass now and then) as fast
+// as it can. The plug-ins live in this process (see tests/InProcessPlugins.h). The only counts
+// allowed are those of the message post at the end of a transition, as above: at most one
+// allocation and two locks, no free, in at most one block per band-count switch.
+TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothingWhileChainsChange)
+{
+    test::TemporaryHome home;
+    appSettings.languageCache = 1;
+    {
+        OrvantelAudioProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        test::createInProcess (p.host);
+        ASSERT_TRUE (test::installInProcess (p.host, 0, 0, 0));
+        ASSERT_TRUE (test::installInProcess (p.host, 2, 0, 300));
+        auto* bands = p.parameters.getParameter ("bands");
+
+        std::atomic<bool> stop { false };
+        std::atomic<long> blocks { 0 };
+        long countedBlocks = 0, offendingBlocks = 0;
+        std::ostringstream offending; // the first few
+        std::thread audio ([&]
+        {
+            juce::Random random (11);
+            juce::AudioBuffer<float> buffer (2, 1500);
+            juce::MidiBuffer midi;
+            const int sizes[] = { 512, 480, 1, 64, 0, 1500, 512, 333, 511 };
+            for (long block = 0; ! stop.load(); ++block)
+            {
+                const int n = sizes[block % (long) std::size (sizes)];
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < n; ++i)
+                        buffer.setSample (c, i, random.nextFloat() - 0.5f);
+                juce::AudioBuffer<float> hostBlock (buffer.getArrayOfWritePointers(), 2, n);
+
+                test::allocations::startCounting();
+                if (block % 40 == 39)
+                    p.processBlockBypassed (hostBlock, midi);
+                else
+                    p.processBlock (hostBlock, midi);
+                const auto counts = test::allocations::stopCounting();
+
+                if (counts.total() > 0)
+                {
+                    ++countedBlocks;
+                    const bool likeThePost = counts.allocations <= 1 && counts.frees == 0 && counts.locks <= 2;
+                    if (! likeThePost && ++offendingBlocks <= 10)
+                        offending << "block " << block << ": " << counts.allocations << " allocations, "
+                                  << counts.frees << " frees, " << counts.locks << " locks\n";
+                }
+                blocks.store (block + 1);
+            }
+        });
+
+        const int bandSequence[] = { 5, 2, 4, 3 };
+        int switches = 0;
+        test::changeChains (p.host, 8, [&] (int round)
+        {
+            bands->setValueNotifyingHost (bands->convertTo0to1 ((float) (bandSequence[round % 4] - 2)));
+            ++switches;
+            test::pump (60);
+        });
+        stop = true;
+        audio.join();
+
+        EXPECT_GT (blocks.load(), 1000);
+        EXPECT_EQ (switches, 8);
+        if (test::allocations::available())
+        {
+            EXPECT_EQ (offendingBlocks, 0) << offending.str();
+            EXPECT_LE (countedBlocks, switches) << "at most one post for each band-count switch";
+        }
     }
     appSettings.languageCache = -1;
 }

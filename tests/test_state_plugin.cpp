@@ -1,5 +1,6 @@
 // A project saved and opened again, through the built plug-in: parameters, crossover memory and
 // band slots with hosted plug-ins and their states.
+#include "tests/Slots.h"
 #include "tests/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -8,34 +9,6 @@
 
 namespace
 {
-juce::MemoryBlock fixtureState (const juce::File& bundle, const char* parameterId, float value)
-{
-    test::PluginHost fixture (bundle);
-    if (! fixture.loaded())
-        return {};
-    test::setParameter (fixture.plugin(), parameterId, value);
-    juce::MemoryBlock state;
-    fixture->getStateInformation (state);
-    return state;
-}
-
-void addSlot (juce::XmlElement& bands, int band, int slot, bool on, const juce::File& bundle,
-              const juce::MemoryBlock& state)
-{
-    auto* bandXml = bands.getChildElement (band);
-    auto* slotXml = bandXml->createNewChildElement ("SLOT");
-    slotXml->setAttribute ("index", slot);
-    slotXml->setAttribute ("on", on ? 1 : 0);
-    auto plugin = test::describe (bundle).createXml();
-    plugin->setAttribute ("state", state.toBase64Encoding());
-    slotXml->addChildElement (plugin.release());
-}
-
-std::unique_ptr<juce::XmlElement> documentOf (const juce::MemoryBlock& blob)
-{
-    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-}
-
 juce::AudioBuffer<float> playNoise (test::PluginHost& host, int blocks)
 {
     juce::AudioBuffer<float> all (2, 256 * blocks);
@@ -64,7 +37,7 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
     parameters[4]->setValueNotifyingHost (2.0f / 3.0f);
     original.prepare (48000.0, 256);
     playNoise (original, 4);
-    ASSERT_TRUE (test::pumpUntil ([&] { return documentOf (original.processorState())->getChildByName ("CORTES")->getNumChildElements() > 0; }));
+    ASSERT_TRUE (test::pumpUntil ([&] { return test::documentOf (original.processorState())->getChildByName ("CORTES")->getNumChildElements() > 0; }));
     for (int i = 0; i < parameters.size(); ++i)
     {
         if (i == 4 || i == 5)
@@ -76,20 +49,20 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
 
     // Three plug-ins in the slots: a gain, a delay with 1000 samples of latency (off), a Zam.
     auto blob = original.processorState();
-    auto document = documentOf (blob);
+    auto document = test::documentOf (blob);
     ASSERT_NE (document, nullptr);
     auto* bands = document->getChildByName ("BANDS");
     ASSERT_NE (bands, nullptr);
-    addSlot (*bands, 0, 1, true, test::fixtures::gain(), fixtureState (test::fixtures::gain(), "gain", -3.0f));
-    addSlot (*bands, 2, 3, false, test::fixtures::delay(), fixtureState (test::fixtures::delay(), "latency", 1000.0f));
-    addSlot (*bands, 3, 0, true, test::systemPlugin ("ZamCompX2"), {});
+    test::addSlot (*bands, 0, 1, true, test::fixtures::gain(), test::pluginState (test::fixtures::gain(), "gain", -3.0f));
+    test::addSlot (*bands, 2, 3, false, test::fixtures::delay(), test::pluginState (test::fixtures::delay(), "latency", 1000.0f));
+    test::addSlot (*bands, 3, 0, true, test::systemPlugin ("ZamCompX2"), {});
     juce::MemoryBlock withSlots;
     juce::AudioProcessor::copyXmlToBinary (*document, withSlots);
     original.setProcessorState (withSlots);
     EXPECT_EQ (original.latencyAfter (1000), 1000);
 
     const auto saved = original.processorState();
-    auto savedDocument = documentOf (saved);
+    auto savedDocument = test::documentOf (saved);
     ASSERT_NE (savedDocument, nullptr);
 
     // A fresh instance in a fresh host opens the project.
@@ -111,7 +84,7 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
     }
 
     // The same slots, on flags and plug-in states.
-    auto reopenedDocument = documentOf (reopened.processorState());
+    auto reopenedDocument = test::documentOf (reopened.processorState());
     ASSERT_NE (reopenedDocument, nullptr);
     // The descriptions come from the plug-ins themselves, with the time they were read.
     for (auto* document : { reopenedDocument.get(), savedDocument.get() })
