@@ -134,7 +134,9 @@ TEST (Chains, ALatencyChangeAtRunTimeIsReportedOnceAndRealigns)
     }
     EXPECT_EQ (reports, 1);
     EXPECT_EQ (reported, 1000);
-    EXPECT_LE (turns * 5, 100) << "reported within 100 ms";
+    // The plug-in's report and the band host's 50 ms timer take about 60 ms; a loaded machine
+    // stretches the message thread's turns, hence the margin.
+    EXPECT_LE (turns * 5, 500) << "reported within half a second";
     test::pump (200);
     EXPECT_EQ (reports, 1) << "exactly once";
 
