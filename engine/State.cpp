@@ -5,6 +5,23 @@
 
 #include <cmath>
 
+namespace
+{
+// The document of a state blob (JUCE's binary XML block). JUCE's XML parser expects valid UTF-8
+// and, given text that is not, can read past its end; such a blob is refused like any blob that
+// does not hold an XML document.
+std::unique_ptr<juce::XmlElement> documentOf (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = juce::jmin ((juce::int64) sizeInBytes - 8, (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) length))
+        return {};
+    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}
+}
+
 void OrvantelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // The slots and the remembered crossovers belong to the message thread.
@@ -39,7 +56,7 @@ void OrvantelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrvantelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = documentOf (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 

@@ -302,6 +302,21 @@ TEST_F (StateTest, RejectionAndRepair)
               EXPECT_EQ (bands, 1);
               EXPECT_EQ (cortes, 1);
           } },
+        { "text that is not UTF-8",
+          [&] (juce::XmlElement& xml)
+          {
+              // Bytes that are no UTF-8 inside the closing tag, in a block whose header is right.
+              xml.setAttribute ("uiW", 700);
+              auto text = xml.toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
+              text.insert (text.rfind ("TEL>"), std::string (200, '\xff'));
+              juce::MemoryBlock block;
+              block.append ("VC2!", 4);
+              const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+              block.append (&length, 4);
+              block.append (text.data(), text.size() + 1);
+              return block;
+          },
+          [] (OrvantelAudioProcessor& p) { EXPECT_EQ (p.editorWidth.load(), 640); } },
         { "SLOT index out of range",
           [&] (juce::XmlElement& xml)
           {
