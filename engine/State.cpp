@@ -7,9 +7,11 @@
 
 namespace
 {
-// The document of a state blob (JUCE's binary XML block). JUCE's XML parser expects valid UTF-8
-// and, given text that is not, can read past its end; such a blob is refused like any blob that
-// does not hold an XML document.
+// The document of a state blob (JUCE's binary XML block). Two kinds of text that a state never
+// holds are refused, like any blob that does not hold an XML document, because JUCE's XML parser
+// cannot take them: text that is not valid UTF-8 (the parser reads past its end), and a
+// processing instruction ("<?...?>") other than the declaration at the start (followed by text
+// inside an element, the parser loops for ever).
 std::unique_ptr<juce::XmlElement> documentOf (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
@@ -18,6 +20,12 @@ std::unique_ptr<juce::XmlElement> documentOf (const void* data, int sizeInBytes)
     const auto length = juce::jmin ((juce::int64) sizeInBytes - 8, (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4));
     if (! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) length))
         return {};
+
+    const auto text = juce::String::fromUTF8 (bytes + 8, (int) length).trimStart();
+    const int afterDeclaration = text.startsWith ("<?") ? text.indexOf ("?>") : 0;
+    if (afterDeclaration < 0 || text.indexOf (afterDeclaration, "<?") >= 0)
+        return {};
+
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 }
 }

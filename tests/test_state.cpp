@@ -196,6 +196,20 @@ TEST_F (StateTest, RejectionAndRepair)
         return block;
     };
 
+    // A block with a right header around the document's text as edited (with uiW 700).
+    auto rawBlob = [] (juce::XmlElement& xml, const std::function<void (std::string&)>& edit)
+    {
+        xml.setAttribute ("uiW", 700);
+        auto text = xml.toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
+        edit (text);
+        juce::MemoryBlock block;
+        block.append ("VC2!", 4);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+        block.append (&length, 4);
+        block.append (text.data(), text.size() + 1);
+        return block;
+    };
+
     const auto gain = test::describe (test::fixtures::gain());
     ASSERT_TRUE (gain.name.isNotEmpty());
     auto gainIsLive = [] (OrvantelAudioProcessor& p, int band, int slot)
@@ -303,19 +317,11 @@ TEST_F (StateTest, RejectionAndRepair)
               EXPECT_EQ (cortes, 1);
           } },
         { "text that is not UTF-8",
-          [&] (juce::XmlElement& xml)
-          {
-              // Bytes that are no UTF-8 inside the closing tag, in a block whose header is right.
-              xml.setAttribute ("uiW", 700);
-              auto text = xml.toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
-              text.insert (text.rfind ("TEL>"), std::string (200, '\xff'));
-              juce::MemoryBlock block;
-              block.append ("VC2!", 4);
-              const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
-              block.append (&length, 4);
-              block.append (text.data(), text.size() + 1);
-              return block;
-          },
+          // Bytes that are no UTF-8 inside the closing tag.
+          [&] (juce::XmlElement& xml) { return rawBlob (xml, [] (std::string& text) { text.insert (text.rfind ("TEL>"), std::string (200, '\xff')); }); },
+          [] (OrvantelAudioProcessor& p) { EXPECT_EQ (p.editorWidth.load(), 640); } },
+        { "processing instruction before text",
+          [&] (juce::XmlElement& xml) { return rawBlob (xml, [] (std::string& text) { text.insert (text.find ("<PARAM"), "<?x?> 9"); }); },
           [] (OrvantelAudioProcessor& p) { EXPECT_EQ (p.editorWidth.load(), 640); } },
         { "SLOT index out of range",
           [&] (juce::XmlElement& xml)
