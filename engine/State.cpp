@@ -126,8 +126,9 @@ void OrvantelAudioProcessor::restoreState (juce::XmlElement& xml)
     xml.deleteAllChildElementsWithTagName ("BANDS");
     xml.deleteAllChildElementsWithTagName ("CORTES");
 
-    // A project may carry values that are not numbers; such a parameter takes its default.
-    for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
+    // A project may carry values that are not numbers; such a parameter takes its default. JUCE
+    // connects a parameter to any child element with its id, whatever the element's name.
+    for (auto* param : xml.getChildIterator())
         if (auto* parameter = parameters.getParameter (param->getStringAttribute ("id")))
             if (! std::isfinite (param->getDoubleAttribute ("value")))
                 param->setAttribute ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()));

@@ -292,6 +292,15 @@ TEST_F (StateTest, RejectionAndRepair)
               EXPECT_TRUE (std::isfinite (plain (p, "cut2")));
               EXPECT_EQ (p.readBandCount(), 3);
           } },
+        { "NaN value in an element that is not PARAM",
+          [&] (juce::XmlElement& xml)
+          {
+              auto* cut = xml.getChildByAttribute ("id", "cut2");
+              cut->setTagName ("RPAM");
+              cut->setAttribute ("value", "nan");
+              return blobOf (xml);
+          },
+          [] (OrvantelAudioProcessor& p) { EXPECT_TRUE (std::isfinite (plain (p, "cut2"))); } },
         { "duplicated BANDS and CORTES",
           [&] (juce::XmlElement& xml)
           {
