@@ -5,6 +5,31 @@
 
 #include <cmath>
 
+namespace
+{
+// The document of a state blob (JUCE's binary XML block). Two kinds of text that a state never
+// holds are refused, like any blob that does not hold an XML document, because JUCE's XML parser
+// cannot take them: text that is not valid UTF-8 (the parser reads past its end), and a
+// processing instruction ("<?...?>") other than the declaration at the start (followed by text
+// inside an element, the parser loops for ever).
+std::unique_ptr<juce::XmlElement> documentOf (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = juce::jmin ((juce::int64) sizeInBytes - 8, (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) length))
+        return {};
+
+    const auto text = juce::String::fromUTF8 (bytes + 8, (int) length).trimStart();
+    const int afterDeclaration = text.startsWith ("<?") ? text.indexOf ("?>") : 0;
+    if (afterDeclaration < 0 || text.indexOf (afterDeclaration, "<?") >= 0)
+        return {};
+
+    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}
+}
+
 void OrvantelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // The slots and the remembered crossovers belong to the message thread.
@@ -39,7 +64,7 @@ void OrvantelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrvantelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = documentOf (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
@@ -101,8 +126,9 @@ void OrvantelAudioProcessor::restoreState (juce::XmlElement& xml)
     xml.deleteAllChildElementsWithTagName ("BANDS");
     xml.deleteAllChildElementsWithTagName ("CORTES");
 
-    // A project may carry values that are not numbers; such a parameter takes its default.
-    for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
+    // A project may carry values that are not numbers; such a parameter takes its default. JUCE
+    // connects a parameter to any child element with its id, whatever the element's name.
+    for (auto* param : xml.getChildIterator())
         if (auto* parameter = parameters.getParameter (param->getStringAttribute ("id")))
             if (! std::isfinite (param->getDoubleAttribute ("value")))
                 param->setAttribute ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()));

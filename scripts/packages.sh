@@ -11,3 +11,7 @@ TEST_PACKAGES=(
     zam-plugins
     libflac-dev libvorbis-dev libogg-dev
 )
+# What scripts/fuzz-state needs besides the build packages: clang with libFuzzer's runtime.
+FUZZ_PACKAGES=(
+    clang-14 libclang-rt-14-dev
+)

@@ -14,6 +14,18 @@ struct StateTest : ::testing::Test
     void TearDown() override { appSettings.languageCache = -1; }
 };
 
+// When ORVANTEL_STATE_SEEDS names a folder, the blobs restored by the tests are written there
+// (named after their case) to seed the state fuzzer.
+void keepAsSeed (const juce::String& name, const juce::MemoryBlock& blob)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("ORVANTEL_STATE_SEEDS", {});
+    if (folder.isEmpty())
+        return;
+    juce::File (folder).createDirectory();
+    juce::File (folder).getChildFile (juce::File::createLegalFileName (name).replaceCharacter (' ', '-'))
+        .replaceWithData (blob.getData(), blob.getSize());
+}
+
 juce::MemoryBlock saved (OrvantelAudioProcessor& p)
 {
     juce::MemoryBlock block;
@@ -27,10 +39,11 @@ std::unique_ptr<juce::XmlElement> savedXml (OrvantelAudioProcessor& p)
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
-void restore (OrvantelAudioProcessor& p, const juce::XmlElement& xml)
+void restore (OrvantelAudioProcessor& p, const juce::XmlElement& xml, const juce::String& name)
 {
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (xml, block);
+    keepAsSeed (name, block);
     p.setStateInformation (block.getData(), (int) block.getSize());
 }
 
@@ -44,6 +57,52 @@ float plain (OrvantelAudioProcessor& p, const char* id)
 {
     return p.parameters.getRawParameterValue (id)->load();
 }
+
+// Adds a SLOT holding the plug-in of description (with its state text, and its on flag unless
+// on is null) to the BAND element of the given index, making that BAND when the document has none.
+juce::XmlElement& addSlot (juce::XmlElement& document, int band, int slot, const juce::PluginDescription& description,
+                           const juce::String& state, const char* on = "1")
+{
+    auto* bands = document.getChildByName ("BANDS");
+    auto* bandXml = bands->getChildByAttribute ("index", juce::String (band));
+    if (bandXml == nullptr)
+    {
+        bandXml = bands->createNewChildElement ("BAND");
+        bandXml->setAttribute ("index", band);
+    }
+    auto* slotXml = bandXml->createNewChildElement ("SLOT");
+    slotXml->setAttribute ("index", slot);
+    if (on != nullptr)
+        slotXml->setAttribute ("on", on);
+    auto plugin = description.createXml();
+    plugin->setAttribute ("state", state);
+    slotXml->addChildElement (plugin.release());
+    return *slotXml;
+}
+
+int occupiedSlots (const OrvantelAudioProcessor& p)
+{
+    int count = 0;
+    for (const auto& band : p.host.slots)
+        for (const auto& slot : band)
+            count += slot.description.name.isNotEmpty() ? 1 : 0;
+    return count;
+}
+
+// A plug-in whose file is not there.
+juce::PluginDescription ghost()
+{
+    juce::PluginDescription d;
+    d.name = "Ghost";
+    d.pluginFormatName = "VST3";
+    d.manufacturerName = "Nobody";
+    d.fileOrIdentifier = "/nonexistent/Ghost.vst3";
+    d.uniqueId = 1234;
+    d.deprecatedUid = 1234;
+    d.numInputChannels = d.numOutputChannels = 2;
+    return d;
+}
+
 }
 
 TEST_F (StateTest, FreshProcessorBlobAndDocument)
@@ -106,6 +165,7 @@ TEST_F (StateTest, RoundTripRestoresParametersAndWindowSize)
     a.editorWidth = 900;
     a.editorHeight = 500;
     auto block = saved (a);
+    keepAsSeed ("round trip", block);
 
     OrvantelAudioProcessor b;
     b.setStateInformation (block.getData(), (int) block.getSize());
@@ -123,9 +183,10 @@ TEST_F (StateTest, RejectionAndRepair)
 {
     struct Case
     {
-        const char* name;
+        juce::String name;
         std::function<juce::MemoryBlock (juce::XmlElement&)> make;
         std::function<void (OrvantelAudioProcessor&)> check;
+        std::function<void (OrvantelAudioProcessor&)> before = {}; // runs before the state is saved
     };
 
     auto blobOf = [] (const juce::XmlElement& xml)
@@ -135,7 +196,30 @@ TEST_F (StateTest, RejectionAndRepair)
         return block;
     };
 
-    const Case cases[] = {
+    // A block with a right header around the document's text as edited (with uiW 700).
+    auto rawBlob = [] (juce::XmlElement& xml, const std::function<void (std::string&)>& edit)
+    {
+        xml.setAttribute ("uiW", 700);
+        auto text = xml.toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
+        edit (text);
+        juce::MemoryBlock block;
+        block.append ("VC2!", 4);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+        block.append (&length, 4);
+        block.append (text.data(), text.size() + 1);
+        return block;
+    };
+
+    const auto gain = test::describe (test::fixtures::gain());
+    ASSERT_TRUE (gain.name.isNotEmpty());
+    auto gainIsLive = [] (OrvantelAudioProcessor& p, int band, int slot)
+    {
+        const auto& s = p.host.slots[band][slot];
+        EXPECT_NE (s.instance, nullptr);
+        EXPECT_EQ (occupiedSlots (p), 1);
+    };
+
+    std::vector<Case> cases = {
         { "random bytes",
           [] (juce::XmlElement&)
           {
@@ -208,6 +292,15 @@ TEST_F (StateTest, RejectionAndRepair)
               EXPECT_TRUE (std::isfinite (plain (p, "cut2")));
               EXPECT_EQ (p.readBandCount(), 3);
           } },
+        { "NaN value in an element that is not PARAM",
+          [&] (juce::XmlElement& xml)
+          {
+              auto* cut = xml.getChildByAttribute ("id", "cut2");
+              cut->setTagName ("RPAM");
+              cut->setAttribute ("value", "nan");
+              return blobOf (xml);
+          },
+          [] (OrvantelAudioProcessor& p) { EXPECT_TRUE (std::isfinite (plain (p, "cut2"))); } },
         { "duplicated BANDS and CORTES",
           [&] (juce::XmlElement& xml)
           {
@@ -232,7 +325,74 @@ TEST_F (StateTest, RejectionAndRepair)
               EXPECT_EQ (bands, 1);
               EXPECT_EQ (cortes, 1);
           } },
+        { "text that is not UTF-8",
+          // Bytes that are no UTF-8 inside the closing tag.
+          [&] (juce::XmlElement& xml) { return rawBlob (xml, [] (std::string& text) { text.insert (text.rfind ("TEL>"), std::string (200, '\xff')); }); },
+          [] (OrvantelAudioProcessor& p) { EXPECT_EQ (p.editorWidth.load(), 640); } },
+        { "processing instruction before text",
+          [&] (juce::XmlElement& xml) { return rawBlob (xml, [] (std::string& text) { text.insert (text.find ("<PARAM"), "<?x?> 9"); }); },
+          [] (OrvantelAudioProcessor& p) { EXPECT_EQ (p.editorWidth.load(), 640); } },
+        { "SLOT index out of range",
+          [&] (juce::XmlElement& xml)
+          {
+              addSlot (xml, 0, 8, gain, {});
+              addSlot (xml, 1, -1, gain, {});
+              addSlot (xml, 2, 0, gain, {}).removeAttribute ("index");
+              return blobOf (xml);
+          },
+          [] (OrvantelAudioProcessor& p) { EXPECT_EQ (occupiedSlots (p), 0); } },
+        { "BAND index out of range",
+          [&] (juce::XmlElement& xml)
+          {
+              addSlot (xml, 5, 0, gain, {});
+              addSlot (xml, -1, 0, gain, {});
+              addSlot (xml, 0, 0, gain, {});
+              xml.getChildByName ("BANDS")->getChildElement (0)->removeAttribute ("index");
+              return blobOf (xml);
+          },
+          [] (OrvantelAudioProcessor& p) { EXPECT_EQ (occupiedSlots (p), 0); } },
+        { "SLOT without on",
+          [&] (juce::XmlElement& xml) { addSlot (xml, 2, 3, gain, {}, nullptr); return blobOf (xml); },
+          [&] (OrvantelAudioProcessor& p)
+          {
+              gainIsLive (p, 2, 3);
+              EXPECT_TRUE (p.host.slots[2][3].on);
+          } },
+        { "same SLOT twice, the later wins",
+          [&] (juce::XmlElement& xml)
+          {
+              addSlot (xml, 1, 4, ghost(), juce::MemoryBlock ("ab", 2).toBase64Encoding(), "0");
+              addSlot (xml, 1, 4, gain, {}, "1");
+              return blobOf (xml);
+          },
+          [&] (OrvantelAudioProcessor& p)
+          {
+              gainIsLive (p, 1, 4);
+              EXPECT_EQ (p.host.slots[1][4].description.name, gain.name);
+              EXPECT_TRUE (p.host.slots[1][4].on);
+          } },
+        { "empty BANDS",
+          [&] (juce::XmlElement& xml) { xml.getChildByName ("BANDS")->deleteAllChildElements(); return blobOf (xml); },
+          [] (OrvantelAudioProcessor& p) { EXPECT_EQ (occupiedSlots (p), 0); },
+          [] (OrvantelAudioProcessor& p)
+          {
+              for (auto& band : p.host.slots)
+                  for (auto& slot : band)
+                      slot.description = ghost();
+              ASSERT_EQ (occupiedSlots (p), 40);
+          } },
     };
+
+    // A state text whose byte count is negative, not a number or more than its characters hold
+    // gives the plug-in an empty state.
+    for (const char* text : { "-5.abc", "99999999999.AA", "x.AA", "4000000000.AAAA", "2147483648.AA", ".AA", "3" })
+        cases.push_back ({ juce::String ("state ") + text,
+                           [&, text] (juce::XmlElement& xml) { addSlot (xml, 4, 7, gain, text); return blobOf (xml); },
+                           [&] (OrvantelAudioProcessor& p)
+                           {
+                               gainIsLive (p, 4, 7);
+                               EXPECT_EQ (p.host.slots[4][7].state.getSize(), 0u);
+                           } });
 
     for (auto& c : cases)
     {
@@ -241,9 +401,12 @@ TEST_F (StateTest, RejectionAndRepair)
         setPlain (p, "level0", -3.0f);
         p.editorWidth = 640;
         p.editorHeight = 480;
+        if (c.before)
+            c.before (p);
         auto xml = savedXml (p);
         ASSERT_NE (xml, nullptr);
         auto block = c.make (*xml);
+        keepAsSeed (c.name, block);
         p.setStateInformation (block.getData(), (int) block.getSize());
         c.check (p);
 
@@ -254,5 +417,68 @@ TEST_F (StateTest, RejectionAndRepair)
         juce::MidiBuffer midi;
         p.processBlock (buffer, midi);
         EXPECT_TRUE (savedXml (p) != nullptr);
+    }
+}
+
+// A plug-in that cannot be created again stays in its slot as missing, and the next save writes
+// it back as it came: the same PLUGIN element with the same state text.
+TEST_F (StateTest, MissingPluginIsKeptAndSavedAgainUnchanged)
+{
+    struct Case
+    {
+        const char* name;
+        juce::PluginDescription description;
+        bool mono;
+    };
+    const Case cases[] = {
+        { "file gone", ghost(), false },
+        { "stereo-only plug-in while mono", test::describe (test::fixtures::stereoOnly()), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.description.name.isNotEmpty());
+        OrvantelAudioProcessor p;
+        const int channels = c.mono ? 1 : 2;
+        if (c.mono)
+        {
+            juce::AudioProcessor::BusesLayout mono;
+            mono.inputBuses.add (juce::AudioChannelSet::mono());
+            mono.outputBuses.add (juce::AudioChannelSet::mono());
+            ASSERT_TRUE (p.setBusesLayout (mono));
+        }
+        p.prepareToPlay (48000.0, 128);
+
+        const juce::MemoryBlock state ("saved settings\0\xff", 16);
+        auto xml = savedXml (p);
+        auto& slotXml = addSlot (*xml, 3, 5, c.description, state.toBase64Encoding(), "0");
+        const juce::XmlElement written (*slotXml.getChildByName ("PLUGIN"));
+        restore (p, *xml, c.name);
+
+        const auto& slot = p.host.slots[3][5];
+        EXPECT_EQ (slot.instance, nullptr);
+        EXPECT_EQ (slot.description.name, c.description.name);
+        EXPECT_EQ (slot.description.fileOrIdentifier, c.description.fileOrIdentifier);
+        EXPECT_FALSE (slot.on);
+        EXPECT_EQ (slot.state, state);
+        EXPECT_EQ (occupiedSlots (p), 1);
+
+        auto again = savedXml (p);
+        ASSERT_NE (again, nullptr);
+        auto* band = again->getChildByName ("BANDS")->getChildByAttribute ("index", "3");
+        ASSERT_NE (band, nullptr);
+        auto* slotAgain = band->getChildByAttribute ("index", "5");
+        ASSERT_NE (slotAgain, nullptr);
+        EXPECT_EQ (slotAgain->getStringAttribute ("on"), "0");
+        auto* plugin = slotAgain->getChildByName ("PLUGIN");
+        ASSERT_NE (plugin, nullptr);
+        EXPECT_EQ (plugin->toString(), written.toString());
+        EXPECT_EQ (plugin->getStringAttribute ("state"), state.toBase64Encoding());
+
+        juce::AudioBuffer<float> buffer (channels, 128);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
     }
 }
