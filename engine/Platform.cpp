@@ -94,6 +94,7 @@ LaunchedProcess::~LaunchedProcess() { end (0); }
 bool LaunchedProcess::launch (const std::function<bool()>& start)
 {
     end (0);
+    pid = 0;
     const auto before = childrenOfThisThread();
     const bool started = start();
     for (int child : childrenOfThisThread())
@@ -105,20 +106,20 @@ bool LaunchedProcess::launch (const std::function<bool()>& start)
 bool LaunchedProcess::isRunning()
 {
     if (pid <= 0)
-        return false;
+        return pid == 0;
 
     int status = 0;
     if (waitpid (pid, &status, WNOHANG) == 0)
         return true;
 
-    pid = 0; // reaped, or no child of this process any more
+    pid = -1; // reaped, or no child of this process any more
     return false;
 }
 
 void LaunchedProcess::end (int graceMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, graceMs);
-    while (isRunning())
+    while (pid > 0 && isRunning())
     {
         if (juce::Time::getMillisecondCounter() >= deadline)
         {
@@ -126,7 +127,7 @@ void LaunchedProcess::end (int graceMs)
             kill (pid, SIGKILL);
             int status = 0;
             while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
-            pid = 0;
+            pid = -1;
             return;
         }
         juce::Thread::sleep (2);

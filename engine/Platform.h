@@ -38,14 +38,15 @@ namespace ov::platform
         // hold of the process it launched and gives start's result.
         bool launch (const std::function<bool()>& start);
 
-        // False once the process has ended (it is then reaped) or when there is none.
+        // False once the process has ended (it is then reaped); true while it runs, and also when
+        // it could not be identified (Linux without /proc/thread-self/children).
         bool isRunning();
 
         // Gives the process up to graceMs to end by itself, kills it when it has not, and reaps it.
         void end (int graceMs);
 
     private:
-        int pid = 0;
+        int pid = 0; // 0: none identified, -1: ended and reaped
 
         JUCE_DECLARE_NON_COPYABLE (LaunchedProcess)
     };
