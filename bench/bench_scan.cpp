@@ -8,7 +8,8 @@
 // Scanning the 17 Zam plug-ins: the library's scan, which probes every file in the scanner
 // program (started once and reused between files), against JUCE's PluginDirectoryScanner probing
 // the same folder inside this process. Reported in seconds per whole scan, with the first scan of
-// each kind as a counter: in-process scans after the first find the modules already loaded.
+// each kind as a counter: in-process scans after the first find the modules already loaded. The
+// benchmarks' main runs JUCE's message loop on this thread.
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -28,15 +29,9 @@ const juce::File& zamFolder()
     return folder.getFile();
 }
 
-void initialiseJuce()
-{
-    static const juce::ScopedJuceInitialiser_GUI juce; // this thread runs the message loop
-}
-
 template <typename Scan>
 void timeScans (benchmark::State& state, Scan&& scan)
 {
-    initialiseJuce();
     bool first = true;
     for (auto _ : state)
     {

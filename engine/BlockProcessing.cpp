@@ -140,6 +140,10 @@ void OrvantelAudioProcessor::processSubBlock (juce::AudioBuffer<float>& subBlock
     else
         zeroLatency.process (input, ch, n, bands);
 
+    // Hosts bypass the plug-in through the `bypass` parameter (the wrappers call
+    // processBlockBypassed only for a processor without one), so the global BYPASS is the host's
+    // bypass too: it switches both DELTA kinds off and the bypassed signal is heard, never the
+    // silence of its own difference.
     const bool bypassAll = hostBypassed || isOn (raw (pBypass)->load());
     float mix[5];
     bool bandBypass[5], bandDelta[5];
@@ -147,7 +151,7 @@ void OrvantelAudioProcessor::processSubBlock (juce::AudioBuffer<float>& subBlock
     {
         mix[b] = readBandParameter (b, bMix) * 0.01f;
         bandBypass[b] = bypassAll || isOn (readBandParameter (b, bBypass));
-        bandDelta[b] = isOn (readBandParameter (b, bDelta)) && ! hostBypassed;
+        bandDelta[b] = isOn (readBandParameter (b, bDelta)) && ! bypassAll;
     }
 
     host.process (bands, ch, n, mix, bandBypass, dry, getPlayHead());
@@ -159,7 +163,7 @@ void OrvantelAudioProcessor::processSubBlock (juce::AudioBuffer<float>& subBlock
         anySolo = anySolo || isOn (readBandParameter (b, bSolo));
         anyDelta = anyDelta || bandDelta[b];
     }
-    const bool globalDelta = isOn (raw (pDelta)->load()) && ! hostBypassed;
+    const bool globalDelta = isOn (raw (pDelta)->load()) && ! bypassAll;
 
     subBlock.clear();
 
@@ -237,7 +241,3 @@ void OrvantelAudioProcessor::updateCrossovers()
         firRequests[i].store (i < n - 1 ? work[i] : -1.0);
     zeroLatency.setTargets (appliedCrossovers, currentBands);
 }
-
-// Until the FIR hand-over is in place.
-void OrvantelAudioProcessor::collectFirKernels() {}
-bool OrvantelAudioProcessor::firKernelsReady (int) const noexcept { return true; }

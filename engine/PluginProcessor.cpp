@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 #include "engine/CrossoverRules.h"
+#include "engine/FirDesign.h"
 #include "engine/Parameters.h"
 
 #include <cmath>
@@ -44,13 +45,9 @@ OrvantelAudioProcessor::~OrvantelAudioProcessor()
     firBuilder.stopThread (5000);
 
     linearPhase.releaseKernels();
-    for (int unit = 0; unit < 4; ++unit)
-        while (auto* kernel = linearPhase.takeRetiredKernel (unit))
-            delete kernel;
-
+    deleteReturnedKernels();
     for (auto& slot : firHandOver)
         delete slot.exchange (nullptr);
-    delete firReturn.exchange (nullptr);
 }
 
 //==============================================================================
@@ -96,10 +93,11 @@ void OrvantelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     preparedSampleRate = sampleRate;
     maxBlockSize = juce::jmax (1, samplesPerBlock);
 
+    // Zeroed when (re)allocated: a band that the band host has not written reads as silence.
     for (int b = 0; b < 5; ++b)
     {
-        bandBuffers[(size_t) b].setSize (2, maxBlockSize);
-        dryBuffers[(size_t) b].setSize (2, maxBlockSize);
+        bandBuffers[(size_t) b].setSize (2, maxBlockSize, false, true);
+        dryBuffers[(size_t) b].setSize (2, maxBlockSize, false, true);
     }
 
     if (rateChanged)
@@ -116,6 +114,22 @@ void OrvantelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 
     currentMode.store (readMode());
     currentBands = readBandCount();
+
+    if (currentMode.load() == 1)
+    {
+        // The kernels of the active crossovers, designed here so that the first block already
+        // splits at the right frequencies.
+        double f[4];
+        for (int i = 0; i < 4; ++i)
+            f[i] = readCrossover (i);
+        constrainCrossovers (f, currentBands - 1, 0);
+        for (int i = 0; i < currentBands - 1; ++i)
+        {
+            auto kernel = designLinearPhaseFir (f[i], sampleRate);
+            if (linearPhase.offerKernel (i, kernel.get()))
+                kernel.release();
+        }
+    }
 
     {
         // The band host's slots belong to the message thread; the host calls this from its own.
@@ -220,10 +234,91 @@ int OrvantelAudioProcessor::readSpectrumSamples (float* dest)
 }
 
 //==============================================================================
+void OrvantelAudioProcessor::collectFirKernels() noexcept
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        // Leave the kernel in its slot until both ways it may take have room.
+        if (! linearPhase.canTakeKernel (i) || firReturn.freeSpace() == 0)
+            continue;
+        auto* kernel = firHandOver[i].exchange (nullptr);
+        if (kernel != nullptr && ! linearPhase.offerKernel (i, kernel))
+            firReturn.push (kernel);
+    }
+}
+
+bool OrvantelAudioProcessor::firKernelsReady (int numBands) const noexcept
+{
+    for (int i = 0; i < numBands - 1; ++i)
+        if (linearPhase.appliedFrequencies[i] != appliedCrossovers[i])
+            return false;
+    return true;
+}
+
+void OrvantelAudioProcessor::deleteReturnedKernels()
+{
+    for (int unit = 0; unit < 4; ++unit)
+        while (auto* kernel = linearPhase.takeRetiredKernel (unit))
+            delete kernel;
+    while (auto* kernel = firReturn.pop())
+        delete kernel;
+}
+
+void OrvantelAudioProcessor::FirBuilder::Schedule::follow (int generation) noexcept
+{
+    if (generation != lastGeneration)
+    {
+        std::fill (std::begin (built), std::end (built), -1.0);
+        lastGeneration = generation;
+    }
+}
+
+bool OrvantelAudioProcessor::FirBuilder::Schedule::shouldBuild (int c, double request, double nowMs) noexcept
+{
+    if (! std::isfinite (request) || request <= 0.0) // -1: not in use
+        return false;
+    if (request != seen[c])
+    {
+        seen[c] = request;
+        changedAt[c] = nowMs;
+    }
+    if (request == built[c])
+        return false;
+    return built[c] < 0.0 || nowMs - changedAt[c] >= 50.0;
+}
+
 void OrvantelAudioProcessor::FirBuilder::run()
 {
+    Schedule schedule;
+    auto& p = processor;
     while (! threadShouldExit())
+    {
         wait (10);
+        if (threadShouldExit())
+            return;
+
+        p.deleteReturnedKernels();
+        schedule.follow (p.firGeneration.load());
+
+        if (! (p.raw (pMode)->load() >= 0.5f))
+            continue;
+
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        for (int c = 0; c < 4 && ! threadShouldExit(); ++c)
+        {
+            const double request = p.firRequests[c].load();
+            if (! schedule.shouldBuild (c, request, now))
+                continue;
+
+            auto kernel = designLinearPhaseFir (request, p.firSampleRate.load());
+            // Designed for a rate that has changed meanwhile: dropped; the next pass designs
+            // at the new rate.
+            if (p.firGeneration.load() != schedule.lastGeneration)
+                continue;
+            delete p.firHandOver[c].exchange (kernel.release());
+            schedule.built[c] = request;
+        }
+    }
 }
 
 //==============================================================================

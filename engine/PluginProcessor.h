@@ -48,12 +48,28 @@ public:
     // The window's side of the spectrum FIFO: at most 1024 samples a call (dest holds 1024).
     int readSpectrumSamples (float* dest);
 
-    // The builder of LINEAR PHASE kernels.
+    // The builder of LINEAR PHASE kernels: designs the kernels the audio thread asks for and
+    // frees the ones it gives back.
     class FirBuilder : public juce::Thread
     {
     public:
         explicit FirBuilder (OrvantelAudioProcessor& p) : juce::Thread ("constructor de FIR"), processor (p) {}
         void run() override;
+
+        // When to design: at once for a crossover with nothing built since the last sample-rate
+        // change, otherwise once its requested value has stood still for 50 ms.
+        struct Schedule
+        {
+            double built[4] { -1.0, -1.0, -1.0, -1.0 };  // request last handed over, -1 none
+            double seen[4] { -1.0, -1.0, -1.0, -1.0 };   // request last observed
+            double changedAt[4] {};                       // when seen last changed, in ms
+            int lastGeneration = -1;
+
+            // Forgets what was built when the sample rate has changed since the last call.
+            void follow (int generation) noexcept;
+            // Tracks request (-1: not in use) and tells whether to design it now.
+            bool shouldBuild (int crossover, double request, double nowMs) noexcept;
+        };
 
     private:
         OrvantelAudioProcessor& processor;
@@ -84,6 +100,15 @@ public:
 
 private:
     friend class FirBuilder;
+    friend struct OrvantelProcessorProbe; // the tests' view of the FIR hand-over
+
+    // FIR kernel hand-over, audio thread: takes the kernels the builder has finished, once per
+    // block; and whether every crossover of a band count has its kernel in place.
+    void collectFirKernels() noexcept;
+    bool firKernelsReady (int numBands) const noexcept;
+    // Frees the kernels given back by the low-pass units and the refused ones (builder thread,
+    // or the destructor once the builder has stopped).
+    void deleteReturnedKernels();
 
     // Block processing (audio thread).
     void processSubBlock (juce::AudioBuffer<float>& subBlock);
@@ -91,11 +116,10 @@ private:
     void switchTest (int targetMode, int targetBands, int numSamples);
     void feedSpectrum (const juce::AudioBuffer<float>& buffer, int ch);
     void updateCrossovers();
-    void collectFirKernels();
-    bool firKernelsReady (int numBands) const noexcept;
 
     std::atomic<float>* raw (int index) const noexcept { return rawParameters[(size_t) index]; }
     int computeTotalLatency() const noexcept;
+    void restoreState (juce::XmlElement& xml);
 
     std::array<std::atomic<float>*, numRawParameters> rawParameters {};
 
@@ -131,7 +155,7 @@ private:
     std::atomic<int> firGeneration { 0 };
     std::atomic<double> firSampleRate { 48000.0 };
     std::atomic<LinearPhaseCrossover::Kernel*> firHandOver[4] {};
-    std::atomic<LinearPhaseCrossover::Kernel*> firReturn { nullptr };
+    KernelRing<16> firReturn; // kernels refused by the audio thread, back to the builder
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvantelAudioProcessor)
 };

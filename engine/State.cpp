@@ -43,13 +43,29 @@ void OrvantelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
-    // The slots, the remembered crossovers and the band count have one writer: the message
-    // thread, which the host's thread borrows here.
-    const juce::MessageManagerLock messageLock;
-
-    if (xml->hasAttribute ("uiW") && xml->hasAttribute ("uiH"))
+    // The slots, the remembered crossovers and the band count have one writer, the message
+    // thread, and hosted plug-ins are created there: the host's thread hands the restore over and
+    // waits for it. (Holding the message thread's lock instead would deadlock as soon as a
+    // plug-in is created, since that asks the message thread to do it.)
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
+        || messageManager->currentThreadHasLockedMessageManager())
     {
-        const int w = xml->getIntAttribute ("uiW"), h = xml->getIntAttribute ("uiH");
+        restoreState (*xml);
+        return;
+    }
+
+    juce::WaitableEvent done;
+    if (! juce::MessageManager::callAsync ([this, &xml, &done] { restoreState (*xml); done.signal(); }))
+        return;
+    done.wait();
+}
+
+void OrvantelAudioProcessor::restoreState (juce::XmlElement& xml)
+{
+    if (xml.hasAttribute ("uiW") && xml.hasAttribute ("uiH"))
+    {
+        const int w = xml.getIntAttribute ("uiW"), h = xml.getIntAttribute ("uiH");
         if (w >= 1 && w <= 20000 && h >= 1 && h <= 20000)
         {
             editorWidth = w;
@@ -57,13 +73,13 @@ void OrvantelAudioProcessor::setStateInformation (const void* data, int sizeInBy
         }
     }
 
-    if (auto* bands = xml->getChildByName ("BANDS"))
+    if (auto* bands = xml.getChildByName ("BANDS"))
         host.restoreFromXml (*bands);
 
     for (auto& valid : rememberedValid)
         valid = false;
 
-    if (auto* cortes = xml->getChildByName ("CORTES"))
+    if (auto* cortes = xml.getChildByName ("CORTES"))
     {
         for (auto* set : cortes->getChildWithTagNameIterator ("N"))
         {
@@ -82,16 +98,16 @@ void OrvantelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     }
 
     // Every copy goes, so that a duplicated element is not written back on the next save.
-    xml->deleteAllChildElementsWithTagName ("BANDS");
-    xml->deleteAllChildElementsWithTagName ("CORTES");
+    xml.deleteAllChildElementsWithTagName ("BANDS");
+    xml.deleteAllChildElementsWithTagName ("CORTES");
 
     // A project may carry values that are not numbers; such a parameter takes its default.
-    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+    for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
         if (auto* parameter = parameters.getParameter (param->getStringAttribute ("id")))
             if (! std::isfinite (param->getDoubleAttribute ("value")))
                 param->setAttribute ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()));
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    parameters.replaceState (juce::ValueTree::fromXml (xml));
 
     for (auto* id : { "delta", "delta0", "delta1", "delta2", "delta3", "delta4" })
         if (auto* delta = parameters.getParameter (id))

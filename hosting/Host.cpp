@@ -250,23 +250,6 @@ bool Host::copyToBand (int srcBand, int srcSlot, int dstBand, int dstIndex, juce
 }
 
 //==============================================================================
-void Host::rebuildChains (bool)
-{
-    // No chain is built yet: the audio thread leaves every band as the crossovers split it.
-    playedBands.store (numBands);
-}
-
-void Host::process (float* const* const*, int, int, const float*, const bool*, float* const* const*,
-                    juce::AudioPlayHead*)
-{
-}
-
-int Host::playedBandCount() const noexcept
-{
-    return playedBands.load();
-}
-
-//==============================================================================
 void Host::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
 {
     if (details.latencyChanged)

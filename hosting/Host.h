@@ -32,6 +32,9 @@ public:
         DelayLine() = default;
         explicit DelayLine (int lengthInSamples);
 
+        // Delays each channel in place by length samples, keeping the contents across calls.
+        void process (float* const* channels, int numChannels, int numSamples) noexcept;
+
         int length = 0;
         int writePos = 0;
         std::vector<float> buffers[2];
@@ -120,10 +123,13 @@ public:
     float lastMix[5] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     float fadeStep = 0.002f;
     int holdSamples[5] {};
-    std::atomic<int> playedBands { 0 };
 
 private:
     void releaseInstance (Slot& slot);
+    bool retire (ChainSet* set) noexcept;
+    void adoptIncomingSet() noexcept;
+    void processBand (int band, Chain& chain, float* const* wet, float* const* dry, int numSamples,
+                      float mix, bool bypass, juce::AudioPlayHead* playHead) noexcept;
     void freeRetiredSets();
 
     JUCE_DECLARE_NON_COPYABLE (Host)

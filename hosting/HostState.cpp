@@ -1,14 +1,102 @@
+// The band host's slots in the plug-in state: which plug-in sits where, switched on or off, and
+// the plug-in's own state.
 #include "hosting/Host.h"
 
 namespace ov
 {
+namespace
+{
+// JUCE's base-64 text is "<byte count>.<6-bit characters>"; its decoder trusts the count. A count
+// that is not a plain number, or promises more bytes than the characters hold, makes an empty
+// state instead of a huge or failing allocation.
+juce::MemoryBlock decodeState (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    const int dot = text.indexOfChar ('.');
+    if (dot <= 0)
+        return block;
+
+    const auto count = text.substring (0, dot);
+    if (! count.containsOnly ("0123456789") || count.length() > 10)
+        return block;
+
+    const auto bytes = (juce::int64) count.getLargeIntValue();
+    const auto characters = (juce::int64) (text.length() - dot - 1);
+    if (bytes > (characters * 6 + 7) / 8)
+        return block;
+
+    block.fromBase64Encoding (text);
+    return block;
+}
+}
+
 std::unique_ptr<juce::XmlElement> Host::createXml() const
 {
     auto bands = std::make_unique<juce::XmlElement> ("BANDS");
-    for (int b = 0; b < 5; ++b)
-        bands->createNewChildElement ("BAND")->setAttribute ("index", b);
+    for (int b = 0; b < numSlotBands; ++b)
+    {
+        auto* band = bands->createNewChildElement ("BAND");
+        band->setAttribute ("index", b);
+        for (int s = 0; s < slotsPerBand; ++s)
+        {
+            const auto& slot = slots[b][s];
+            if (slot.description.name.isEmpty())
+                continue;
+
+            auto* slotXml = band->createNewChildElement ("SLOT");
+            slotXml->setAttribute ("index", s);
+            slotXml->setAttribute ("on", slot.on ? 1 : 0);
+
+            auto plugin = slot.description.createXml();
+            juce::MemoryBlock state (slot.state);
+            if (slot.instance != nullptr)
+                slot.instance->getStateInformation (state);
+            plugin->setAttribute ("state", state.toBase64Encoding());
+            slotXml->addChildElement (plugin.release());
+        }
+    }
     return bands;
 }
 
-void Host::restoreFromXml (const juce::XmlElement&) {}
+void Host::restoreFromXml (const juce::XmlElement& bands)
+{
+    for (auto& band : slots)
+        for (auto& slot : band)
+        {
+            releaseInstance (slot);
+            slot = Slot();
+        }
+
+    for (auto* band : bands.getChildWithTagNameIterator ("BAND"))
+    {
+        const int b = band->getIntAttribute ("index", -1);
+        for (auto* slotXml : band->getChildWithTagNameIterator ("SLOT"))
+        {
+            const int s = slotXml->getIntAttribute ("index", -1);
+            auto* plugin = slotXml->getChildByName ("PLUGIN");
+            if (b < 0 || b >= numSlotBands || s < 0 || s >= slotsPerBand || plugin == nullptr)
+                continue;
+
+            Slot record;
+            record.description.loadFromXml (*plugin);
+            record.on = slotXml->getBoolAttribute ("on", true);
+            record.state = decodeState (plugin->getStringAttribute ("state"));
+
+            std::unique_ptr<juce::AudioPluginInstance> instance;
+            if (instanceFactory)
+                instance = instanceFactory (record.description);
+            if (instance != nullptr)
+                instance->setStateInformation (record.state.getData(), (int) record.state.getSize());
+
+            juce::String error;
+            if (instance == nullptr || ! install (b, s, instance, &error, record.on))
+            {
+                releaseInstance (slots[b][s]);
+                slots[b][s] = std::move (record);
+            }
+        }
+    }
+
+    rebuildChains (false);
+}
 }

@@ -216,6 +216,25 @@ void PluginHost::setParameter (const juce::String& id, float plainValue)
     test::setParameter (*instance, id, plainValue);
 }
 
+juce::MemoryBlock PluginHost::processorState()
+{
+    juce::MemoryBlock wrapped, blob;
+    instance->getStateInformation (wrapped);
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), (int) wrapped.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            blob.fromBase64Encoding (component->getAllSubText());
+    return blob;
+}
+
+void PluginHost::setProcessorState (const juce::MemoryBlock& blob)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (xml, wrapped);
+    instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+}
+
 int PluginHost::latencyAfter (int expected, int timeoutMs)
 {
     pumpUntil ([&] { return instance->getLatencySamples() == expected; }, timeoutMs);

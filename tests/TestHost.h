@@ -102,6 +102,11 @@ public:
     juce::AudioProcessorParameter* parameter (const juce::String& id);
     void setParameter (const juce::String& id, float plainValue);
 
+    // The plug-in's own state blob, as its getStateInformation writes it, out of and into the
+    // VST3 host's wrapping of the component state.
+    juce::MemoryBlock processorState();
+    void setProcessorState (const juce::MemoryBlock& blob);
+
     // The latency the host was told, once the plug-in's notification has arrived.
     int latencyAfter (int expected, int timeoutMs = 3000);
 

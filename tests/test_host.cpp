@@ -4,6 +4,7 @@
 #include "engine/PluginProcessor.h"
 #include "hosting/Host.h"
 #include "hosting/Library.h"
+#include "tests/HostRig.h"
 #include "tests/fixtures/PlainProcessor.h"
 
 #include <gtest/gtest.h>
@@ -13,55 +14,6 @@
 
 namespace
 {
-// A band host prepared at 48 kHz and 256 samples, whose plug-ins come from a library, in a
-// temporary home.
-struct Rig
-{
-    explicit Rig (int channels = 2)
-    {
-        host.instanceFactory = [this] (const juce::PluginDescription& d) { return library.createInstance (d); };
-        host.prepare (48000.0, 256, channels);
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> create (const juce::File& bundle)
-    {
-        return library.createInstance (test::describe (bundle));
-    }
-
-    bool install (int band, int slot, const juce::File& bundle, bool on = true)
-    {
-        auto instance = create (bundle);
-        juce::String error;
-        return host.install (band, slot, instance, &error, on);
-    }
-
-    ov::Host::Slot& slot (int band, int index) { return host.slots[band][index]; }
-
-    // One character per slot of a band: the first letter of its plug-in's name, '.' when free.
-    juce::String layout (int band) const
-    {
-        juce::String text;
-        for (const auto& s : host.slots[band])
-            text << (s.description.name.isEmpty() ? juce::String (".") : s.description.name.substring (0, 1));
-        return text;
-    }
-
-    // Fills a band with plug-ins that are not there: one per letter, none for '.'.
-    void fill (int band, const juce::String& letters)
-    {
-        for (int i = 0; i < ov::Host::slotsPerBand; ++i)
-        {
-            host.slots[band][i] = {};
-            if (letters[i] != '.')
-                host.slots[band][i].description.name = juce::String::charToString (letters[i]);
-        }
-    }
-
-    test::TemporaryHome home;
-    ov::Library library { ov::Library::defaultListFile() };
-    ov::Host host;
-};
-
 // A plug-in with an output bus only, as instruments have.
 class Instrument final : public fixture::PlainProcessor<juce::AudioPluginInstance>
 {
@@ -132,7 +84,7 @@ TEST (Host, InstallChecksTheBusLayout)
     for (const auto& c : cases)
     {
         const auto what = c.bundle.getFileName() + " with " + juce::String (c.channels) + " channels";
-        Rig rig (c.channels);
+        test::Rig rig (c.channels);
         rig.slot (1, 2).description.name = "Previous";
 
         auto instance = rig.create (c.bundle);
@@ -179,7 +131,7 @@ TEST (Host, RefusalTextsInBothLanguages)
 
     for (const auto& c : cases)
     {
-        Rig rig (c.channels);
+        test::Rig rig (c.channels);
         setEnglish (c.english);
         std::unique_ptr<juce::AudioPluginInstance> instance;
         if (c.bundle)
@@ -196,7 +148,7 @@ TEST (Host, InstallRefusesAPluginWithoutInput)
 {
     for (int channels : { 1, 2 })
     {
-        Rig rig (channels);
+        test::Rig rig (channels);
         ASSERT_TRUE (rig.install (0, 6, test::fixtures::gain()));
         auto* previous = rig.slot (0, 6).instance.get();
 
@@ -242,7 +194,7 @@ TEST (Host, ProcessorBandsFollowItsChannelCount)
 
 TEST (Host, PrepareDropsAPluginThatNoLongerFitsToAMissingSlot)
 {
-    Rig rig (2);
+    test::Rig rig (2);
     auto stereo = rig.create (test::fixtures::stereoOnly());
     test::setParameter (*stereo, "gain", -6.0f);
     const auto gainValue = normalisedGain (*stereo);
@@ -277,7 +229,7 @@ TEST (Host, PrepareDropsAPluginThatNoLongerFitsToAMissingSlot)
 
 TEST (Host, PrepareWithTheSameChannelsPreparesEveryPluginAgain)
 {
-    Rig rig (2);
+    test::Rig rig (2);
     ASSERT_TRUE (rig.install (2, 0, test::systemPlugin ("ZaMaximX2")));
     ASSERT_TRUE (rig.install (4, 7, test::fixtures::stereoOnly()));
 
@@ -294,7 +246,7 @@ TEST (Host, PrepareWithTheSameChannelsPreparesEveryPluginAgain)
 TEST (Host, MoveSlotRotatesTheBand)
 {
     struct Case { int from, to; const char* expected; };
-    Rig rig;
+    test::Rig rig;
     for (const auto& c : { Case { 0, 7, "BCDEFGHA" }, Case { 7, 0, "HABCDEFG" }, Case { 2, 5, "ABDEFCGH" },
                            Case { 5, 2, "ABFCDEGH" }, Case { 3, 3, "ABCDEFGH" }, Case { 6, 7, "ABCDEFHG" } })
     {
@@ -315,7 +267,7 @@ TEST (Host, MoveSlotRotatesTheBand)
 TEST (Host, CopyToBandMakesRoomAtTheTarget)
 {
     struct Case { const char* before; int target; const char* after; };
-    Rig rig;
+    test::Rig rig;
     for (const auto& c : { Case { "A.CDEFGH", 5, "ACDEFXGH" }, Case { "ABCDEF.H", 5, "ABCDEXFH" },
                            Case { "........", 3, "...X...." }, Case { "ABC.....", 1, "AXBC...." },
                            Case { "ABCDEFG.", 7, "ABCDEFGX" }, Case { ".BCDEFGH", 7, "BCDEFGHX" } })
@@ -341,7 +293,7 @@ TEST (Host, CopyToBandMakesRoomAtTheTarget)
 TEST (Host, CopyToAFullBandFails)
 {
     struct Case { bool english; const char* source; const char* expected; };
-    Rig rig;
+    test::Rig rig;
     for (const auto& c : { Case { true, "X.......", "The band is full" }, Case { false, "X.......", "La banda está llena" },
                            Case { true, "........", "The band is full" }, Case { false, "........", "La banda está llena" } })
     {
@@ -360,7 +312,7 @@ TEST (Host, CopyToAFullBandFails)
 
 TEST (Host, CopyingALivePluginMakesADuplicate)
 {
-    Rig rig;
+    test::Rig rig;
     auto gain = rig.create (test::fixtures::gain());
     test::setParameter (*gain, "gain", -12.0f);
     const auto gainValue = normalisedGain (*gain);
@@ -387,7 +339,7 @@ TEST (Host, CopyingALivePluginMakesADuplicate)
 
 TEST (Host, CopyFailsWhenTheDuplicateCannotBeCreated)
 {
-    Rig rig;
+    test::Rig rig;
     ASSERT_TRUE (rig.install (0, 0, test::fixtures::gain()));
     ASSERT_TRUE (rig.install (2, 1, test::systemPlugin ("ZaMultiCompX2")));
     rig.slot (2, 0).description.name = "A";
@@ -407,7 +359,7 @@ TEST (Host, CopyFailsWhenTheDuplicateCannotBeCreated)
 
 TEST (Host, SwitchOffAndRemove)
 {
-    Rig rig;
+    test::Rig rig;
     ASSERT_TRUE (rig.install (1, 5, test::systemPlugin ("ZamGateX2")));
     const std::weak_ptr<juce::AudioPluginInstance> plugin = rig.slot (1, 5).instance;
 
@@ -429,7 +381,7 @@ TEST (Host, SwitchOffAndRemove)
 
 TEST (Host, ListensToTheLatencyOfItsLivePlugins)
 {
-    Rig rig;
+    test::Rig rig;
     rig.host.stopTimer();
     ASSERT_TRUE (rig.install (0, 0, test::fixtures::delay()));
     auto delay = rig.slot (0, 0).instance;
@@ -452,7 +404,7 @@ TEST (Host, ListensToTheLatencyOfItsLivePlugins)
 
 TEST (Host, NonRealtimeReachesEveryPlugin)
 {
-    Rig rig;
+    test::Rig rig;
     ASSERT_TRUE (rig.install (0, 0, test::fixtures::gain()));
     rig.host.setNonRealtime (true);
     ASSERT_TRUE (rig.install (3, 2, test::systemPlugin ("ZaMultiCompX2")));

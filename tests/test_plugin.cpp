@@ -210,33 +210,44 @@ TEST (Plugin, ZeroLatencyReportsNoLatencyAtEveryRate)
     }
 }
 
-TEST (Plugin, UnpreparedAndPreparedBlocksPassAudioThrough)
+TEST (Plugin, PreparedPluginWithoutPluginsPlaysTheSplitSum)
 {
     test::TemporaryHome home;
     test::PluginHost host;
     ASSERT_TRUE (host.loaded()) << host.error;
     host.prepare (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
+    constexpr int total = 1024;
+    juce::AudioBuffer<float> signal (2, total);
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 256; ++i)
-            buffer.setSample (c, i, std::sin (0.01f * (float) i + (float) c));
-    juce::AudioBuffer<float> original (buffer);
-    host.process (buffer);
+        for (int i = 0; i < total; ++i)
+            signal.setSample (c, i, std::sin (0.01f * (float) i + (float) c));
+    juce::AudioBuffer<float> output (signal);
+    for (int pos = 0; pos < total; pos += 256)
+    {
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, pos, 256);
+        host.process (block);
+    }
 
     // With no plug-ins loaded the output is the sum of the three default bands: the all-pass of
-    // the input that the ZERO LATENCY split adds up to.
+    // the input that the ZERO LATENCY split adds up to. After preparing, the bands fade in over
+    // 10 ms (480 samples).
     ZeroLatencyCrossover split;
     split.prepare (48000.0);
     const double crossovers[4] = { 200.0, 2500.0, 8000.0, 16000.0 };
     split.setTargets (crossovers, 3);
-    juce::AudioBuffer<float> bands[3] = { { 2, 256 }, { 2, 256 }, { 2, 256 } };
+    juce::AudioBuffer<float> bands[3] = { { 2, total }, { 2, total }, { 2, total } };
     float* const* bandPointers[3] = { bands[0].getArrayOfWritePointers(), bands[1].getArrayOfWritePointers(),
                                       bands[2].getArrayOfWritePointers() };
-    split.process (original.getArrayOfReadPointers(), 2, 256, bandPointers);
+    split.process (signal.getArrayOfReadPointers(), 2, total, bandPointers);
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_NEAR (buffer.getSample (c, i),
-                         bands[0].getSample (c, i) + bands[1].getSample (c, i) + bands[2].getSample (c, i), 1e-6f);
+        for (int i = 0; i < total; ++i)
+        {
+            const float sum = bands[0].getSample (c, i) + bands[1].getSample (c, i) + bands[2].getSample (c, i);
+            if (i >= 512)
+                ASSERT_NEAR (output.getSample (c, i), sum, 1e-6f) << i;
+            else
+                ASSERT_LE (std::abs (output.getSample (c, i)), std::abs (sum) + 1e-6f) << i;
+        }
 }
 
 TEST (Plugin, StateRoundTripKeepsParameters)

@@ -1,0 +1,94 @@
+// The benchmarks' main: Google Benchmark's own run, then the ratios registered with compareAtEnd.
+#include "bench/Comparisons.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace bench
+{
+namespace
+{
+struct Comparison
+{
+    std::string name, reference;
+    double limit;
+};
+
+std::vector<Comparison>& comparisons()
+{
+    static std::vector<Comparison> list;
+    return list;
+}
+
+class ComparingReporter : public benchmark::ConsoleReporter
+{
+public:
+    ComparingReporter() : ConsoleReporter (isatty (fileno (stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && ! run.error_occurred)
+                cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        auto& out = GetOutputStream();
+        for (auto& c : comparisons())
+        {
+            const auto a = cpuTimes.find (c.name), b = cpuTimes.find (c.reference);
+            if (a == cpuTimes.end() || b == cpuTimes.end() || b->second <= 0.0)
+                continue;
+            const double ratio = a->second / b->second;
+            out << c.name << " / " << c.reference << ": " << ratio << " (target under " << c.limit << ")"
+                << (ratio < c.limit ? "" : "  ** over the target **") << "\n";
+        }
+    }
+
+private:
+    std::map<std::string, double> cpuTimes;
+};
+}
+
+bool compareAtEnd (const char* name, const char* reference, double limit)
+{
+    comparisons().push_back ({ name, reference, limit });
+    return true;
+}
+}
+
+int main (int argc, char** argv)
+{
+    // Benchmarks that build the plug-in's processor read the user's settings: a home of their own
+    // keeps the developer's files out of it.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("orvantel-bench-home", {}, false);
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        benchmark::Initialize (&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments (argc, argv))
+            result = 1;
+        else
+        {
+            bench::ComparingReporter reporter;
+            benchmark::RunSpecifiedBenchmarks (&reporter);
+        }
+        benchmark::Shutdown();
+    }
+    home.deleteRecursively();
+    return result;
+}

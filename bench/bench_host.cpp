@@ -1,0 +1,120 @@
+// The band host's processing of five stereo bands at 48 kHz in 512-sample blocks: with empty
+// chains, and with eight gain plug-ins per band against calling the same 40 plug-ins directly.
+#include "hosting/Host.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr double sampleRate = 48000.0;
+
+juce::File gainBundle()
+{
+    return juce::File (ORVANTEL_FIXTURE_GAIN).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createGain()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, gainBundle().getFullPathName());
+    juce::String error;
+    return types.isEmpty() ? nullptr : format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+}
+
+struct Bands
+{
+    Bands()
+    {
+        for (int b = 0; b < 5; ++b)
+        {
+            wet[b].setSize (2, blockSize);
+            dry[b].setSize (2, blockSize);
+            juce::Random random (b);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    wet[b].setSample (c, i, random.nextFloat() * 0.1f);
+            wetPointers[b] = wet[b].getArrayOfWritePointers();
+            dryPointers[b] = dry[b].getArrayOfWritePointers();
+        }
+    }
+
+    juce::AudioBuffer<float> wet[5], dry[5];
+    float* const* wetPointers[5];
+    float* const* dryPointers[5];
+    const float mix[5] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    const bool bypass[5] {};
+};
+
+void runHost (benchmark::State& state, bool withPlugins)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    ov::Host host;
+    host.setNumBands (5);
+    host.prepare (sampleRate, blockSize, 2);
+    if (withPlugins)
+        for (int b = 0; b < 5; ++b)
+            for (int s = 0; s < 8; ++s)
+            {
+                auto instance = createGain();
+                juce::String error;
+                if (instance == nullptr || ! host.install (b, s, instance, &error, true))
+                {
+                    state.SkipWithError ("the gain fixture could not be installed");
+                    return;
+                }
+            }
+
+    Bands bands;
+    for (int i = 0; i < 100; ++i) // past the first fade-in
+        host.process (bands.wetPointers, 2, blockSize, bands.mix, bands.bypass, bands.dryPointers, nullptr);
+
+    for (auto _ : state)
+    {
+        host.process (bands.wetPointers, 2, blockSize, bands.mix, bands.bypass, bands.dryPointers, nullptr);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_HostEmptyChains (benchmark::State& state) { runHost (state, false); }
+void BM_HostFortyGains (benchmark::State& state) { runHost (state, true); }
+
+void BM_FortyGainsDirectly (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
+    for (int i = 0; i < 40; ++i)
+    {
+        plugins.push_back (createGain());
+        if (plugins.back() == nullptr)
+        {
+            state.SkipWithError ("the gain fixture could not be loaded");
+            return;
+        }
+        plugins.back()->prepareToPlay (sampleRate, blockSize);
+    }
+
+    Bands bands;
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        for (int b = 0; b < 5; ++b)
+        {
+            juce::AudioBuffer<float> buffer (bands.wetPointers[b], 2, blockSize);
+            for (int s = 0; s < 8; ++s)
+                plugins[(size_t) (b * 8 + s)]->processBlock (buffer, midi);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+}
+
+BENCHMARK (BM_HostEmptyChains)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HostFortyGains)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FortyGainsDirectly)->Unit (benchmark::kMicrosecond);

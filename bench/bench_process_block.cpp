@@ -1,0 +1,63 @@
+#include "bench/Comparisons.h"
+#include "bench/LinkwitzRileyNetwork.h"
+#include "engine/AppSettings.h"
+#include "engine/PluginProcessor.h"
+
+#include <algorithm>
+#include <chrono>
+
+// The whole block processing of the plug-in, in this process: 5 bands in ZERO LATENCY, no hosted
+// plug-ins, stereo at 48 kHz in 512-sample blocks, with the window reading the spectrum as it
+// goes. Reported as time per stereo sample and as the share of one core that real time takes, and
+// compared with the bare split of JUCE's Linkwitz-Riley network.
+namespace
+{
+void processBlockFiveBands (benchmark::State& state)
+{
+    appSettings.languageCache = 1;
+    {
+        OrvantelAudioProcessor processor;
+        auto set = [&] (const char* id, float plainValue)
+        {
+            auto* parameter = processor.parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        };
+        set ("bands", 3.0f); // 5 bands
+        processor.handleUpdateNowIfNeeded();
+        for (int i = 0; i < 4; ++i)
+            set (("cut" + std::to_string (i + 1)).c_str(), (float) bench::crossovers[i]);
+        processor.prepareToPlay (bench::sampleRate, bench::blockSize);
+
+        bench::StereoBlocks blocks;
+        juce::AudioBuffer<float> buffer (2, bench::blockSize);
+        juce::MidiBuffer midi;
+        float spectrum[1024];
+        auto playBlock = [&]
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy (blocks.input[(size_t) ch].begin(), blocks.input[(size_t) ch].end(), buffer.getWritePointer (ch));
+            processor.processBlock (buffer, midi);
+            processor.readSpectrumSamples (spectrum);
+        };
+        for (int k = 0; k < 200; ++k) // past the crossovers' glide
+            playBlock();
+
+        const auto start = std::chrono::steady_clock::now();
+        for (auto _ : state)
+        {
+            playBlock();
+            benchmark::ClobberMemory();
+        }
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        const double blockSeconds = bench::blockSize / bench::sampleRate;
+        state.counters["percent_of_a_core"] = 100.0 * elapsed.count() / ((double) state.iterations() * blockSeconds);
+    }
+    appSettings.languageCache = -1;
+
+    bench::reportPerStereoSample (state);
+}
+
+const bool compared = bench::compareAtEnd ("processBlockFiveBands", "juceLinkwitzRileyNetwork", 1.5);
+}
+
+BENCHMARK (processBlockFiveBands);

@@ -1,0 +1,331 @@
+// The FIR builder thread, the kernel hand-over between it and the audio thread, and the
+// kernels that the processor designs while preparing.
+#include "engine/AppSettings.h"
+#include "engine/FirDesign.h"
+#include "engine/PluginProcessor.h"
+#include "tests/BandBuffers.h"
+#include "tests/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+#include <thread>
+
+// The tests' view of the processor's FIR hand-over.
+struct OrvantelProcessorProbe
+{
+    using Kernel = LinearPhaseKernel;
+    static LinearPhaseCrossover& engine (OrvantelAudioProcessor& p) { return p.linearPhase; }
+    static std::atomic<double>& request (OrvantelAudioProcessor& p, int i) { return p.firRequests[i]; }
+    static std::atomic<Kernel*>& handOver (OrvantelAudioProcessor& p, int i) { return p.firHandOver[i]; }
+    static int generation (OrvantelAudioProcessor& p) { return p.firGeneration.load(); }
+    static void collect (OrvantelAudioProcessor& p) { p.collectFirKernels(); }
+    static bool ready (OrvantelAudioProcessor& p, int numBands) { return p.firKernelsReady (numBands); }
+    static bool builderRunning (OrvantelAudioProcessor& p) { return p.firBuilder.isThreadRunning(); }
+};
+
+namespace
+{
+using Probe = OrvantelProcessorProbe;
+using Schedule = OrvantelAudioProcessor::FirBuilder::Schedule;
+
+struct FirBuilderTest : ::testing::Test
+{
+    test::TemporaryHome home;
+    long createdBefore = 0, freedBefore = 0;
+
+    void SetUp() override
+    {
+        appSettings.languageCache = 1;
+        createdBefore = LinearPhaseKernel::created.load();
+        freedBefore = LinearPhaseKernel::freed.load();
+    }
+    void TearDown() override { appSettings.languageCache = -1; }
+
+    long designed() const { return LinearPhaseKernel::created.load() - createdBefore; }
+    long alive() const { return designed() - (LinearPhaseKernel::freed.load() - freedBefore); }
+};
+
+void setParameter (OrvantelAudioProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+bool waitFor (const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (2);
+    }
+    return true;
+}
+} // namespace
+
+TEST (FirBuilderSchedule, DesignsAtOnceFirstThenAfter50MillisecondsOfStillness)
+{
+    Schedule s;
+    s.follow (0);
+    struct Step { double request, now; bool build; const char* what; };
+    const Step steps[] = {
+        { -1.0, 0.0, false, "a crossover not in use is never designed" },
+        { 500.0, 10.0, true, "nothing built yet at this rate: at once" },
+        { 500.0, 20.0, true, "still unbuilt until handed over" },
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ (s.shouldBuild (0, step.request, step.now), step.build) << step.what;
+
+    s.built[0] = 500.0;
+    const Step drag[] = {
+        { 500.0, 30.0, false, "the value built" },
+        { 510.0, 40.0, false, "moving" },
+        { 520.0, 50.0, false, "moving" },
+        { 530.0, 60.0, false, "moving" },
+        { 530.0, 109.0, false, "still for 49 ms" },
+        { 530.0, 110.0, true, "still for 50 ms" },
+        { 500.0, 120.0, false, "back at the value built" },
+        { 500.0, 500.0, false, "back at the value built, long after" },
+    };
+    for (const auto& step : drag)
+        EXPECT_EQ (s.shouldBuild (0, step.request, step.now), step.build) << step.what << " at " << step.now;
+
+    // A sample-rate change forgets what was built: the next request is designed at once.
+    s.follow (0);
+    EXPECT_FALSE (s.shouldBuild (0, 500.0, 501.0));
+    s.follow (1);
+    EXPECT_TRUE (s.shouldBuild (0, 500.0, 502.0));
+    EXPECT_TRUE (s.shouldBuild (1, 3000.0, 502.0));
+
+    // A crossover dropped (-1) and raised again with its old value: nothing to do.
+    s.built[2] = 8000.0;
+    EXPECT_FALSE (s.shouldBuild (2, -1.0, 600.0));
+    EXPECT_FALSE (s.shouldBuild (2, 8000.0, 700.0));
+    EXPECT_FALSE (s.shouldBuild (2, 8000.0, 800.0));
+
+    // Values no crossover can have are never designed.
+    EXPECT_FALSE (s.shouldBuild (3, std::numeric_limits<double>::quiet_NaN(), 900.0));
+    EXPECT_FALSE (s.shouldBuild (3, std::numeric_limits<double>::infinity(), 900.0));
+    EXPECT_FALSE (s.shouldBuild (3, 0.0, 900.0));
+}
+
+TEST_F (FirBuilderTest, ConstructedAndDestroyedLeavesNoKernel)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        OrvantelAudioProcessor p;
+        setParameter (p, "mode", 1.0f);
+        EXPECT_TRUE (Probe::builderRunning (p));
+    }
+    EXPECT_EQ (alive(), 0);
+}
+
+TEST_F (FirBuilderTest, PreparingInLinearPhaseDesignsEveryActiveCrossover)
+{
+    {
+        OrvantelAudioProcessor p;
+        setParameter (p, "mode", 1.0f);
+        setParameter (p, "bands", 3.0f); // five bands
+        p.prepareToPlay (48000.0, 512);
+
+        // The kernels carry the crossovers as the parameters hold them (already spaced), as the
+        // first block will apply them.
+        auto& engine = Probe::engine (p);
+        const double defaults[4] = { 200.0, 2500.0, 8000.0, 16000.0 };
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ (engine.appliedFrequencies[i], (double) p.readCrossover (i));
+            EXPECT_NEAR (engine.appliedFrequencies[i], defaults[i], 0.01);
+            EXPECT_NE (engine.lowPass[i].getPendingKernel(), nullptr);
+            p.appliedCrossovers[i] = p.readCrossover (i);
+        }
+        EXPECT_EQ (designed(), 4);
+        EXPECT_TRUE (Probe::ready (p, 5));
+        p.appliedCrossovers[3] += 1.0;
+        EXPECT_TRUE (Probe::ready (p, 4));
+        EXPECT_FALSE (Probe::ready (p, 5));
+        p.appliedCrossovers[3] -= 1.0;
+        EXPECT_EQ (p.getLatencySamples(), 9216 + p.host.maxLatency.load());
+
+        // The same rate again keeps the generation and the kernels.
+        const int generation = Probe::generation (p);
+        p.prepareToPlay (48000.0, 256);
+        EXPECT_EQ (Probe::generation (p), generation);
+        EXPECT_TRUE (Probe::ready (p, 5));
+
+        // A new rate withdraws every kernel and empties the hand-over slots before designing anew.
+        auto stale = designLinearPhaseFir (1000.0, 48000.0);
+        Probe::handOver (p, 2).store (stale.release());
+        setParameter (p, "mode", 0.0f);
+        p.prepareToPlay (96000.0, 256);
+        EXPECT_EQ (Probe::generation (p), generation + 1);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ (engine.appliedFrequencies[i], 0.0);
+            EXPECT_EQ (engine.lowPass[i].getCurrentKernel(), nullptr);
+            EXPECT_EQ (engine.lowPass[i].getPendingKernel(), nullptr);
+            EXPECT_EQ (Probe::handOver (p, i).load(), nullptr);
+        }
+        EXPECT_FALSE (Probe::ready (p, 5));
+        EXPECT_EQ (p.getLatencySamples(), p.host.maxLatency.load());
+    }
+    EXPECT_EQ (alive(), 0);
+}
+
+TEST_F (FirBuilderTest, CollectedKernelsAreOfferedOrReturned)
+{
+    {
+        OrvantelAudioProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        auto& engine = Probe::engine (p);
+
+        auto fits = designLinearPhaseFir (640.0, 48000.0);
+        auto* fitsPtr = fits.get();
+        Probe::handOver (p, 1).store (fits.release());
+        Probe::handOver (p, 3).store (designLinearPhaseFir (640.0, 44100.0).release()); // stale rate
+        Probe::collect (p);
+
+        EXPECT_EQ (engine.lowPass[1].getPendingKernel(), fitsPtr);
+        EXPECT_EQ (engine.appliedFrequencies[1], 640.0);
+        EXPECT_EQ (engine.lowPass[3].getPendingKernel(), nullptr);
+        EXPECT_EQ (engine.appliedFrequencies[3], 0.0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (Probe::handOver (p, i).load(), nullptr);
+
+        // The builder frees the refused one within a few of its passes.
+        EXPECT_TRUE (waitFor ([&] { return alive() == 1; }));
+    }
+    EXPECT_EQ (alive(), 0);
+}
+
+TEST_F (FirBuilderTest, BuilderDesignsRequestedCrossoversOnlyInLinearPhase)
+{
+    {
+        OrvantelAudioProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        Probe::request (p, 0).store (300.0);
+        Probe::request (p, 1).store (3000.0);
+
+        // ZERO LATENCY: nothing is designed, whatever is requested.
+        juce::Thread::sleep (150);
+        EXPECT_EQ (designed(), 0);
+
+        // LINEAR PHASE: both requests at once (nothing built yet at this rate), and no other.
+        setParameter (p, "mode", 1.0f);
+        EXPECT_TRUE (waitFor ([&] { return Probe::handOver (p, 0).load() != nullptr
+                                           && Probe::handOver (p, 1).load() != nullptr; }));
+        EXPECT_EQ (Probe::handOver (p, 0).load()->frequency, 300.0);
+        EXPECT_EQ (Probe::handOver (p, 1).load()->frequency, 3000.0);
+        EXPECT_EQ (Probe::handOver (p, 0).load()->sampleRate, 48000.0);
+        juce::Thread::sleep (100);
+        EXPECT_EQ (designed(), 2);
+        EXPECT_EQ (Probe::handOver (p, 2).load(), nullptr);
+
+        // The audio thread collects them; a crossover that moves gets a new kernel once the
+        // value has settled.
+        Probe::collect (p);
+        Probe::request (p, 1).store (3500.0);
+        EXPECT_TRUE (waitFor ([&] { return Probe::handOver (p, 1).load() != nullptr; }));
+        EXPECT_EQ (Probe::handOver (p, 1).load()->frequency, 3500.0);
+        EXPECT_EQ (designed(), 3);
+    }
+    EXPECT_EQ (alive(), 0);
+}
+
+TEST_F (FirBuilderTest, EveryKernelIsFreedOnceWhateverTheThreadsDo)
+{
+    // An audio thread that collects kernels and splits audio while the crossovers move, the
+    // band count changes, the sample rate changes between runs, and the processor goes while
+    // kernels are still on their way. Run under the sanitizers this also reports any kernel
+    // freed twice or touched after it was freed.
+    {
+        OrvantelAudioProcessor p;
+        setParameter (p, "mode", 1.0f);
+        setParameter (p, "bands", 3.0f);
+
+        const double rates[] = { 48000.0, 44100.0, 96000.0, 48000.0, 192000.0, 88200.0 };
+        for (double rate : rates)
+        {
+            p.prepareToPlay (rate, 256);
+            std::atomic<bool> stop { false };
+            std::thread audio ([&]
+            {
+                std::mt19937 rng ((unsigned) rate);
+                const auto left = test::noise (256, 1), right = test::noise (256, 2);
+                const float* in[2] = { left.data(), right.data() };
+                test::BandBuffers out (256);
+                int block = 0;
+                while (! stop)
+                {
+                    if (block % 8 == 0)
+                    {
+                        // Crossovers that jump, are dropped and come back.
+                        const int active = 1 + (int) (rng() % 4);
+                        for (int i = 0; i < 4; ++i)
+                            Probe::request (p, i).store (i < active ? 100.0 * (double) (1 + i) * (1.0 + (double) (rng() % 8))
+                                                                   : -1.0);
+                    }
+                    Probe::collect (p);
+                    Probe::engine (p).process (in, 2, 256, 5, out.bands);
+                    ++block;
+                    std::this_thread::sleep_for (std::chrono::microseconds (500));
+                }
+            });
+            juce::Thread::sleep (250);
+            stop = true;
+            audio.join();
+        }
+        EXPECT_GT (designed(), 16);
+    }
+    EXPECT_EQ (alive(), 0);
+}
+
+TEST_F (FirBuilderTest, EveryKernelIsFreedOnceThroughBlockProcessing)
+{
+    // The same through processBlock: the message thread drags the crossovers and changes the
+    // band count and the mode while an audio thread plays; the sample rate changes between runs.
+    {
+        OrvantelAudioProcessor p;
+        setParameter (p, "mode", 1.0f);
+        setParameter (p, "bands", 3.0f);
+
+        std::mt19937 rng (11);
+        for (double rate : { 48000.0, 96000.0, 44100.0, 192000.0 })
+        {
+            p.prepareToPlay (rate, 512);
+            std::atomic<bool> stop { false };
+            std::thread audio ([&]
+            {
+                juce::MidiBuffer midi;
+                juce::AudioBuffer<float> buffer (2, 512);
+                while (! stop)
+                {
+                    for (int c = 0; c < 2; ++c)
+                        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.1f, 512);
+                    p.processBlock (buffer, midi);
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+            });
+            for (int step = 0; step < 40; ++step)
+            {
+                setParameter (p, ("cut" + juce::String (1 + (int) (rng() % 4))).toRawUTF8(),
+                              (float) (100.0 * (1.0 + (double) (rng() % 100))));
+                if (step % 10 == 9)
+                    setParameter (p, "bands", (float) (rng() % 4));
+                if (step == 25)
+                    setParameter (p, "mode", 0.0f);
+                if (step == 32)
+                    setParameter (p, "mode", 1.0f);
+                test::pump (5);
+            }
+            stop = true;
+            audio.join();
+            test::pump (5);
+        }
+        EXPECT_GT (designed(), 16);
+    }
+    EXPECT_EQ (alive(), 0);
+}

@@ -1,0 +1,120 @@
+// A project saved and opened again, through the built plug-in: parameters, crossover memory and
+// band slots with hosted plug-ins and their states.
+#include "tests/Slots.h"
+#include "tests/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+juce::AudioBuffer<float> playNoise (test::PluginHost& host, int blocks)
+{
+    juce::AudioBuffer<float> all (2, 256 * blocks);
+    juce::Random random (11);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < all.getNumSamples(); ++i)
+            all.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+    for (int k = 0; k < blocks; ++k)
+    {
+        juce::AudioBuffer<float> block (all.getArrayOfWritePointers(), 2, k * 256, 256);
+        host.process (block);
+    }
+    return all;
+}
+}
+
+TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
+{
+    test::TemporaryHome home;
+    test::PluginHost original;
+    ASSERT_TRUE (original.loaded()) << original.error;
+
+    // Every parameter away from its default (DELTA switches on as well), and 4 then 5 bands so
+    // that the crossover memory has entries.
+    auto& parameters = original->getParameters();
+    parameters[4]->setValueNotifyingHost (2.0f / 3.0f);
+    original.prepare (48000.0, 256);
+    playNoise (original, 4);
+    ASSERT_TRUE (test::pumpUntil ([&] { return test::documentOf (original.processorState())->getChildByName ("CORTES")->getNumChildElements() > 0; }));
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        if (i == 4 || i == 5)
+            continue;
+        auto* p = parameters[i];
+        p->setValueNotifyingHost (p->getDefaultValue() > 0.5f ? 0.31f + 0.01f * (float) (i % 7) : 0.61f + 0.01f * (float) (i % 5));
+    }
+    playNoise (original, 2);
+
+    // Three plug-ins in the slots: a gain, a delay with 1000 samples of latency (off), a Zam.
+    auto blob = original.processorState();
+    auto document = test::documentOf (blob);
+    ASSERT_NE (document, nullptr);
+    auto* bands = document->getChildByName ("BANDS");
+    ASSERT_NE (bands, nullptr);
+    test::addSlot (*bands, 0, 1, true, test::fixtures::gain(), test::pluginState (test::fixtures::gain(), "gain", -3.0f));
+    test::addSlot (*bands, 2, 3, false, test::fixtures::delay(), test::pluginState (test::fixtures::delay(), "latency", 1000.0f));
+    test::addSlot (*bands, 3, 0, true, test::systemPlugin ("ZamCompX2"), {});
+    juce::MemoryBlock withSlots;
+    juce::AudioProcessor::copyXmlToBinary (*document, withSlots);
+    original.setProcessorState (withSlots);
+    EXPECT_EQ (original.latencyAfter (1000), 1000);
+
+    const auto saved = original.processorState();
+    auto savedDocument = test::documentOf (saved);
+    ASSERT_NE (savedDocument, nullptr);
+
+    // A fresh instance in a fresh host opens the project.
+    test::PluginHost reopened;
+    ASSERT_TRUE (reopened.loaded()) << reopened.error;
+    reopened.setProcessorState (saved);
+    reopened.prepare (48000.0, 256);
+    EXPECT_EQ (reopened.latencyAfter (1000), 1000);
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* before = parameters[i];
+        auto* after = reopened->getParameters()[i];
+        const bool isDelta = before->getName (100).startsWith ("Delta");
+        if (isDelta)
+            EXPECT_EQ (after->getCurrentValueAsText(), "Off") << "DELTA comes back off: " << before->getName (100);
+        else
+            EXPECT_EQ (after->getCurrentValueAsText(), before->getCurrentValueAsText()) << before->getName (100);
+    }
+
+    // The same slots, on flags and plug-in states.
+    auto reopenedDocument = test::documentOf (reopened.processorState());
+    ASSERT_NE (reopenedDocument, nullptr);
+    // The descriptions come from the plug-ins themselves, with the time they were read.
+    for (auto* document : { reopenedDocument.get(), savedDocument.get() })
+        for (auto* band : document->getChildByName ("BANDS")->getChildIterator())
+            for (auto* slot : band->getChildIterator())
+                slot->getChildByName ("PLUGIN")->removeAttribute ("infoUpdateTime");
+    EXPECT_TRUE (reopenedDocument->getChildByName ("BANDS")->isEquivalentTo (savedDocument->getChildByName ("BANDS"), false))
+        << reopenedDocument->getChildByName ("BANDS")->toString() << "\n----\n" << savedDocument->getChildByName ("BANDS")->toString();
+    EXPECT_TRUE (reopenedDocument->getChildByName ("CORTES")->isEquivalentTo (savedDocument->getChildByName ("CORTES"), false));
+    int slots = 0;
+    for (auto* band : reopenedDocument->getChildByName ("BANDS")->getChildIterator())
+        slots += band->getNumChildElements();
+    EXPECT_EQ (slots, 3);
+
+    // The same output, bit for bit, once both start from a fresh preparation. The one thing a
+    // preparation keeps is each band's last mix, from which the first block ramps to the mix
+    // parameter; that block leaves the 1000-sample compensation delay at sample 1256, so the
+    // comparison starts there.
+    original.setProcessorState (saved);
+    EXPECT_EQ (original.latencyAfter (1000), 1000);
+    test::pump (200);
+    for (auto* host : { &original, &reopened })
+    {
+        (*host)->releaseResources();
+        host->prepare (48000.0, 256);
+    }
+    const auto a = playNoise (original, 40);
+    const auto b = playNoise (reopened, 40);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 1000 + 256; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << " sample " << i;
+    EXPECT_GT (a.getMagnitude (1256, a.getNumSamples() - 1256), 0.01f);
+}
