@@ -19,6 +19,7 @@ struct Comparison
 {
     std::string name, reference;
     double limit;
+    bool realTime;
 };
 
 std::vector<Comparison>& comparisons()
@@ -36,7 +37,10 @@ public:
     {
         for (auto& run : runs)
             if (run.run_type == Run::RT_Iteration && ! run.error_occurred)
+            {
                 cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+                realTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
         ConsoleReporter::ReportRuns (runs);
     }
 
@@ -46,23 +50,25 @@ public:
         auto& out = GetOutputStream();
         for (auto& c : comparisons())
         {
-            const auto a = cpuTimes.find (c.name), b = cpuTimes.find (c.reference);
-            if (a == cpuTimes.end() || b == cpuTimes.end() || b->second <= 0.0)
+            const auto& times = c.realTime ? realTimes : cpuTimes;
+            const auto a = times.find (c.name), b = times.find (c.reference);
+            if (a == times.end() || b == times.end() || b->second <= 0.0)
                 continue;
             const double ratio = a->second / b->second;
-            out << c.name << " / " << c.reference << ": " << ratio << " (target under " << c.limit << ")"
+            out << c.name << " / " << c.reference << (c.realTime ? " (real time)" : "") << ": " << ratio
+                << " (target under " << c.limit << ")"
                 << (ratio < c.limit ? "" : "  ** over the target **") << "\n";
         }
     }
 
 private:
-    std::map<std::string, double> cpuTimes;
+    std::map<std::string, double> cpuTimes, realTimes;
 };
 }
 
-bool compareAtEnd (const char* name, const char* reference, double limit)
+bool compareAtEnd (const char* name, const char* reference, double limit, bool realTime)
 {
-    comparisons().push_back ({ name, reference, limit });
+    comparisons().push_back ({ name, reference, limit, realTime });
     return true;
 }
 }

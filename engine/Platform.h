@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // The few places where the plug-in meets its operating system beyond what JUCE hides.
 namespace ov::platform
 {
@@ -13,4 +15,39 @@ namespace ov::platform
 
     // File name of the scanner program that lives beside the plug-in's module file.
     juce::String scannerFileName();
+
+    // Whether a program file exists and may be started.
+    bool canRun (const juce::File& program);
+
+    // Names the calling thread for the system's tools. Linux allows 15 bytes, where JUCE's own
+    // attempt with a longer name fails without a word; the name is cut to fit there. JUCE's
+    // juce::Thread::getThreadName keeps the whole name.
+    void nameThisThread (const juce::String& name);
+
+    // A child process that JUCE starts from the calling thread. JUCE neither tells its process ID
+    // nor, on Linux, ever reaps it, so every finished child would stay behind as a zombie; this
+    // keeps hold of it so that it can be ended and reaped. Elsewhere it only passes the launch on
+    // and counts the process as running.
+    class LaunchedProcess
+    {
+    public:
+        LaunchedProcess() = default;
+        ~LaunchedProcess();
+
+        // Calls start, which launches at most one child process from the calling thread, keeps
+        // hold of the process it launched and gives start's result.
+        bool launch (const std::function<bool()>& start);
+
+        // False once the process has ended (it is then reaped); true while it runs, and also when
+        // it could not be identified (Linux without /proc/thread-self/children).
+        bool isRunning();
+
+        // Gives the process up to graceMs to end by itself, kills it when it has not, and reaps it.
+        void end (int graceMs);
+
+    private:
+        int pid = 0; // 0: none identified, -1: ended and reaped
+
+        JUCE_DECLARE_NON_COPYABLE (LaunchedProcess)
+    };
 }

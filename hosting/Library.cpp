@@ -1,6 +1,7 @@
 #include "hosting/Library.h"
 #include "engine/AppSettings.h"
 #include "engine/Platform.h"
+#include "hosting/ScannerClient.h"
 
 namespace ov
 {
@@ -31,11 +32,17 @@ Library::Library (juce::File file) : listFile (std::move (file))
 
     // Loading announces a change of the list; nobody listens yet, so it goes unheard.
     knownPlugins.dispatchPendingMessages();
+
+    auto scanner = std::make_unique<OutOfProcess> (&scanTimeoutMs, &scannerProgram);
+    outOfProcess = scanner.get();
+    knownPlugins.setCustomScanner (std::move (scanner));
     knownPlugins.addChangeListener (this);
 }
 
 Library::~Library()
 {
+    if (isScanning())
+        finishScan();
     knownPlugins.removeChangeListener (this);
 }
 
@@ -80,7 +87,9 @@ void Library::changeListenerCallback (juce::ChangeBroadcaster*)
         if (isOwnPlugin (description))
             knownPlugins.removeType (description);
 
-    save();
+    // A scan saves once, when it ends.
+    if (! isScanning())
+        save();
     sendChangeMessage();
 }
 

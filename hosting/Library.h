@@ -2,17 +2,22 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
 namespace ov
 {
+class OutOfProcess;
+
 // The module's plug-in library: the known plug-ins with their blacklist, the favourites and the
 // search folders per format, kept in the list file "Orvantel-plugins.xml" beside the settings.
 // Every processor of one loaded module shares the same library (`shared`); it reads the list
-// file when it is created and rewrites it whole after each change.
+// file when it is created and rewrites it whole after each change. Scans run on a thread of their
+// own and have every plug-in file probed in the scanner program.
 class Library : public juce::ChangeBroadcaster,
-                public juce::ChangeListener
+                public juce::ChangeListener,
+                public juce::AsyncUpdater
 {
 public:
     explicit Library (juce::File listFile);
@@ -44,12 +49,47 @@ public:
     static juce::File scannerExecutable();
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // The end of a scan whose thread ran out of files.
+    void handleAsyncUpdate() override;
 
+    // Scans the search folders of one format (nothing when a scan runs or the format is unknown).
+    void startScan (const juce::String& formatName);
+    // Ends a running scan at once.
+    void stopScan();
+    // Stops the scan thread, blacklists the files whose probe failed, saves and tells listeners.
+    void finishScan();
+    bool isScanning() const { return scan != nullptr; }
+    // The file that the scan is probing, or the last one it probed.
+    juce::String nowScanning() const;
+
+    // A scan: walks the folders of its search path and their subfolders and probes every file
+    // that is neither blacklisted nor listed with an unchanged modification time.
+    class Scan : public juce::Thread
+    {
+    public:
+        Scan (Library& owner, juce::AudioPluginFormat& format, juce::FileSearchPath searchPath);
+        ~Scan() override;
+        void run() override;
+
+        Library& owner;
+        juce::AudioPluginFormat& format;
+        juce::FileSearchPath searchPath;
+    };
+
+    // The longest time that the probe of one file may take.
+    int scanTimeoutMs = 60000;
+    // The scanner program; scannerExecutable() unless a test points elsewhere.
+    juce::File scannerProgram = scannerExecutable();
     juce::File listFile;
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPlugins;
     juce::StringArray favourites;
     std::map<juce::String, juce::String> searchPaths;
+    std::unique_ptr<Scan> scan;
+    OutOfProcess* outOfProcess = nullptr;
+    std::atomic<float> progress { 0.0f };
+    juce::CriticalSection lock; // guards scanningName
+    juce::String scanningName;
 
 private:
     void read();

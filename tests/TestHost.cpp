@@ -6,10 +6,16 @@ namespace test
 {
 namespace
 {
+std::optional<juce::String> findEnv (const char* name)
+{
+    if (auto* value = std::getenv (name))
+        return juce::String::fromUTF8 (value);
+    return std::nullopt;
+}
+
 juce::String getEnv (const char* name)
 {
-    auto* value = std::getenv (name);
-    return value != nullptr ? juce::String (value) : juce::String();
+    return findEnv (name).value_or (juce::String());
 }
 
 void setEnv (const char* name, const juce::String& value)
@@ -40,6 +46,23 @@ TemporaryHome::~TemporaryHome()
     setEnv ("LC_ALL", oldAll);
     setEnv ("LC_MESSAGES", oldMessages);
     folder.getFile().deleteRecursively();
+}
+
+ScopedVariable::ScopedVariable (const char* variable, std::optional<juce::String> value)
+    : name (variable), old (findEnv (variable))
+{
+    if (value)
+        setenv (name, value->toRawUTF8(), 1);
+    else
+        unsetenv (name);
+}
+
+ScopedVariable::~ScopedVariable()
+{
+    if (old)
+        setenv (name, old->toRawUTF8(), 1);
+    else
+        unsetenv (name);
 }
 
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
@@ -104,6 +127,7 @@ juce::File bundleOf (const char* moduleFile)
 }
 
 juce::File pluginBundle() { return bundleOf (ORVANTEL_VST3_MODULE); }
+juce::File scannerProgram() { return juce::File (ORVANTEL_SCANNER); }
 
 namespace fixtures
 {
@@ -113,6 +137,7 @@ juce::File delay() { return bundleOf (ORVANTEL_FIXTURE_DELAY); }
 juce::File crash() { return bundleOf (ORVANTEL_FIXTURE_CRASH); }
 juce::File hang() { return bundleOf (ORVANTEL_FIXTURE_HANG); }
 juce::File empty() { return bundleOf (ORVANTEL_FIXTURE_EMPTY); }
+juce::File loud() { return bundleOf (ORVANTEL_FIXTURE_LOUD); }
 }
 
 juce::File systemPlugin (const juce::String& name)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace test
 {
@@ -23,6 +24,18 @@ private:
     juce::String oldHome, oldLang, oldAll, oldMessages;
 };
 
+// Sets an environment variable of the test process (or removes it, for nullopt) until it goes.
+class ScopedVariable
+{
+public:
+    ScopedVariable (const char* name, std::optional<juce::String> value);
+    ~ScopedVariable();
+
+private:
+    const char* name;
+    std::optional<juce::String> old;
+};
+
 // Pumps the test process's message loop until done() holds or the time runs out.
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
 void pump (int ms);
@@ -40,10 +53,13 @@ juce::File bundleOf (const char* moduleFile);
 
 // The built ORVANTEL.vst3 bundle.
 juce::File pluginBundle();
+// The built scanner program inside that bundle.
+juce::File scannerProgram();
 
 // The plug-ins built for the tests: a gain (parameter "gain" in dB) for mono and stereo, the
 // same gain for stereo only, a delay whose latency is its parameter "latency" in samples, and
-// bare modules whose factory kills the process, hangs, or holds no plug-in.
+// bare modules whose factory kills the process, hangs, holds no plug-in, or holds no plug-in after
+// printing 4 MiB to standard output and standard error.
 namespace fixtures
 {
     juce::File gain();
@@ -52,6 +68,7 @@ namespace fixtures
     juce::File crash();
     juce::File hang();
     juce::File empty();
+    juce::File loud();
 }
 
 // An installed VST3 bundle of the system, by name ("ZamCompX2" for /usr/lib/vst3/ZamCompX2.vst3).
