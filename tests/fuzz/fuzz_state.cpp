@@ -26,10 +26,12 @@ struct Rig
     juce::MidiBuffer midi;
 };
 
+// Never destroyed: at the process's exit the modules of hosted plug-ins have already run their
+// own static destructors, and a plug-in destroyed after that touches freed memory.
 Rig& rig()
 {
-    static Rig instance;
-    return instance;
+    static auto* instance = new Rig();
+    return *instance;
 }
 }
 
