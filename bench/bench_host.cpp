@@ -95,7 +95,16 @@ void BM_FortyGainsDirectly (benchmark::State& state)
             state.SkipWithError ("the gain fixture could not be loaded");
             return;
         }
-        plugins.back()->prepareToPlay (sampleRate, blockSize);
+        // Set up as the band host sets up what it installs.
+        auto& plugin = *plugins.back();
+        auto layout = plugin.getBusesLayout();
+        for (auto* buses : { &layout.inputBuses, &layout.outputBuses })
+            for (int b = 0; b < buses->size(); ++b)
+                buses->getReference (b) = b == 0 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
+        plugin.setBusesLayout (layout);
+        plugin.setNonRealtime (false);
+        plugin.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        plugin.prepareToPlay (sampleRate, blockSize);
     }
 
     Bands bands;
