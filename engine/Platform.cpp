@@ -14,12 +14,6 @@
 
 namespace ov::platform
 {
-juce::File settingsFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-               .getChildFile ("Quimerafonte");
-}
-
 juce::String userLanguage()
 {
    #if JUCE_WINDOWS

@@ -7,8 +7,13 @@
 // The few places where the plug-in meets its operating system beyond what JUCE hides.
 namespace ov::platform
 {
-    // The per-user folder of the settings file and the plug-in list file.
-    juce::File settingsFolder();
+    // The per-user folder of the settings file and the plug-in list file, the same through JUCE
+    // on every system (~/.config/Quimerafonte, %APPDATA%\Quimerafonte).
+    inline juce::File settingsFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                   .getChildFile ("Quimerafonte");
+    }
 
     // The user's language as a name or code ("es", "es_ES", "en", ...); empty when unknown.
     juce::String userLanguage();
@@ -20,14 +25,16 @@ namespace ov::platform
     bool canRun (const juce::File& program);
 
     // Names the calling thread for the system's tools. Linux allows 15 bytes, where JUCE's own
-    // attempt with a longer name fails without a word; the name is cut to fit there. JUCE's
-    // juce::Thread::getThreadName keeps the whole name.
+    // attempt with a longer name fails without a word; the name is cut to fit there. On Windows
+    // JUCE names threads only in debug builds of Microsoft's compiler; the whole name is given
+    // there. JUCE's juce::Thread::getThreadName keeps the whole name.
     void nameThisThread (const juce::String& name);
 
     // A child process that JUCE starts from the calling thread. JUCE neither tells its process ID
-    // nor, on Linux, ever reaps it, so every finished child would stay behind as a zombie; this
-    // keeps hold of it so that it can be ended and reaped. Elsewhere it only passes the launch on
-    // and counts the process as running.
+    // nor can it end a child that no longer listens, and on Linux it never reaps it, so every
+    // finished child would stay behind as a zombie; this keeps hold of it so that it can be ended
+    // and reaped. On Windows it holds a handle of its own to the process, closed once the process
+    // has ended.
     class LaunchedProcess
     {
     public:
@@ -39,7 +46,8 @@ namespace ov::platform
         bool launch (const std::function<bool()>& start);
 
         // False once the process has ended (it is then reaped); true while it runs, and also when
-        // it could not be identified (Linux without /proc/thread-self/children).
+        // it could not be identified (Linux without /proc/thread-self/children; Windows when
+        // another thread's child appeared at the same time).
         bool isRunning();
 
         // Gives the process up to graceMs to end by itself, kills it when it has not, and reaps it.
@@ -47,6 +55,7 @@ namespace ov::platform
 
     private:
         int pid = 0; // 0: none identified, -1: ended and reaped
+        void* handle = nullptr; // Windows: open while identified, so that the ID stays the child's
 
         JUCE_DECLARE_NON_COPYABLE (LaunchedProcess)
     };

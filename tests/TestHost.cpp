@@ -1,3 +1,4 @@
+#include "engine/Platform.h"
 #include "tests/TestHost.h"
 
 #include <cstdlib>
@@ -18,12 +19,22 @@ juce::String getEnv (const char* name)
     return findEnv (name).value_or (juce::String());
 }
 
+// Sets a variable, or removes it (nullopt; on Windows also an empty value, which it cannot hold).
+void setVariable (const char* name, const std::optional<juce::String>& value)
+{
+   #if JUCE_WINDOWS
+    _putenv_s (name, value ? value->toRawUTF8() : "");
+   #else
+    if (value)
+        setenv (name, value->toRawUTF8(), 1);
+    else
+        unsetenv (name);
+   #endif
+}
+
 void setEnv (const char* name, const juce::String& value)
 {
-    if (value.isEmpty())
-        unsetenv (name);
-    else
-        setenv (name, value.toRawUTF8(), 1);
+    setVariable (name, value.isEmpty() ? std::nullopt : std::optional<juce::String> (value));
 }
 }
 
@@ -34,13 +45,29 @@ TemporaryHome::TemporaryHome (const char* language)
 {
     folder.getFile().createDirectory();
     setEnv ("HOME", folder.getFile().getFullPathName());
+   #if JUCE_WINDOWS
+    juce::ignoreUnused (language);
+    const auto settings = settingsFolder();
+    if (settings.exists())
+    {
+        settingsAside = settings.getSiblingFile (settings.getFileName() + " (aside while a test runs)");
+        settingsAside.deleteRecursively();
+        settings.moveFileTo (settingsAside);
+    }
+   #else
     setEnv ("LC_ALL", {});
     setEnv ("LC_MESSAGES", {});
     setEnv ("LANG", language);
+   #endif
 }
 
 TemporaryHome::~TemporaryHome()
 {
+   #if JUCE_WINDOWS
+    settingsFolder().deleteRecursively();
+    if (settingsAside.exists())
+        settingsAside.moveFileTo (settingsFolder());
+   #endif
     setEnv ("HOME", oldHome);
     setEnv ("LANG", oldLang);
     setEnv ("LC_ALL", oldAll);
@@ -48,21 +75,24 @@ TemporaryHome::~TemporaryHome()
     folder.getFile().deleteRecursively();
 }
 
+juce::File TemporaryHome::settingsFolder() const
+{
+   #if JUCE_WINDOWS
+    return ov::platform::settingsFolder();
+   #else
+    return home().getChildFile (".config/Quimerafonte");
+   #endif
+}
+
 ScopedVariable::ScopedVariable (const char* variable, std::optional<juce::String> value)
     : name (variable), old (findEnv (variable))
 {
-    if (value)
-        setenv (name, value->toRawUTF8(), 1);
-    else
-        unsetenv (name);
+    setVariable (name, value);
 }
 
 ScopedVariable::~ScopedVariable()
 {
-    if (old)
-        setenv (name, old->toRawUTF8(), 1);
-    else
-        unsetenv (name);
+    setVariable (name, old);
 }
 
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
@@ -126,6 +156,15 @@ juce::File bundleOf (const char* moduleFile)
     return juce::File (moduleFile).getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
+juce::File hostedFile (const juce::File& bundle)
+{
+   #if JUCE_WINDOWS
+    return bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
+   #else
+    return bundle;
+   #endif
+}
+
 juce::File pluginBundle() { return bundleOf (ORVANTEL_VST3_MODULE); }
 juce::File scannerProgram() { return juce::File (ORVANTEL_SCANNER); }
 
@@ -149,7 +188,7 @@ juce::PluginDescription describe (const juce::File& bundle)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format.findAllTypesForFile (types, hostedFile (bundle).getFullPathName());
     return types.isEmpty() ? juce::PluginDescription() : *types[0];
 }
 
@@ -157,7 +196,7 @@ PluginHost::PluginHost (const juce::File& bundle, int index)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format.findAllTypesForFile (types, hostedFile (bundle).getFullPathName());
     if (index >= types.size())
     {
         error = "no plug-in in " + bundle.getFullPathName();

@@ -9,7 +9,10 @@
 namespace test
 {
 // A temporary HOME (and locale) for the test process, so settings and lists never touch the
-// developer's own; restored when it goes.
+// developer's own; restored when it goes. Windows keeps the settings in the user's application-
+// data folder whatever HOME says, and takes the language from the user locale, which the test
+// runner sets for the process: there the settings folder that was there waits aside meanwhile,
+// and the language is left alone.
 class TemporaryHome
 {
 public:
@@ -17,11 +20,12 @@ public:
     ~TemporaryHome();
 
     juce::File home() const { return folder.getFile(); }
-    juce::File settingsFolder() const { return home().getChildFile (".config/Quimerafonte"); }
+    juce::File settingsFolder() const;
 
 private:
     juce::TemporaryFile folder;
     juce::String oldHome, oldLang, oldAll, oldMessages;
+    juce::File settingsAside;
 };
 
 // Sets an environment variable of the test process (or removes it, for nullopt) until it goes.
@@ -48,8 +52,13 @@ bool runInFreshProcess (const juce::String& filter, const juce::StringArray& env
 bool isChildProcess();
 #define ORVANTEL_CHILD_ONLY \
     if (! test::isChildProcess()) GTEST_SKIP() << "runs in a fresh process of its parent test"
-// The bundle (.../X.vst3) that holds a built module file (.../X.vst3/Contents/<machine>-linux/X.so).
+// The bundle (.../X.vst3) that holds a built module file (.../X.vst3/Contents/<machine>-linux/X.so,
+// or .../X.vst3/Contents/x86_64-win/X.vst3).
 juce::File bundleOf (const char* moduleFile);
+
+// The file by which JUCE's VST3 hosting knows a bundle: the bundle itself, or on Windows, where
+// JUCE 7 takes only the module file, .../X.vst3/Contents/x86_64-win/X.vst3 (a scan finds that).
+juce::File hostedFile (const juce::File& bundle);
 
 // The built ORVANTEL.vst3 bundle.
 juce::File pluginBundle();
