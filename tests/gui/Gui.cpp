@@ -10,6 +10,7 @@ namespace
 juce::ModifierKeys buttonsDown;
 juce::Component::SafePointer<juce::Component> pressedIn;
 juce::Point<int> pressedAt;
+juce::Point<int> lastScreenPosition { -1, -1 }; // of the last event given to JUCE
 juce::int64 lastEventTime = 0;
 
 // Event times rise by at least 1 ms; a jump of a second keeps a new press out of the click
@@ -23,7 +24,20 @@ juce::int64 nextEventTime (bool startsNewClick)
     return lastEventTime;
 }
 
-void send (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys, bool startsNewClick = false)
+void inject (juce::ComponentPeer& peer, juce::Point<int> screen, juce::ModifierKeys keys, bool startsNewClick)
+{
+    juce::ModifierKeys::currentModifiers = keys.withoutMouseButtons().withFlags (buttonsDown.getRawFlags());
+    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                           peer.getComponent().getLocalPoint (nullptr, screen.toFloat()),
+                           juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                           juce::MouseInputSource::defaultOrientation, nextEventTime (startsNewClick));
+    lastScreenPosition = screen;
+}
+
+// An event at p in c with the given buttons down afterwards. Like the system, a press or a
+// release somewhere else comes after a move (or a drag) to that place.
+void send (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys, juce::ModifierKeys buttons,
+           bool startsNewClick = false)
 {
     auto* peer = c.getPeer();
     if (peer == nullptr)
@@ -32,34 +46,33 @@ void send (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys, bool
         return;
     }
 
-    // The system's pointer first: JUCE reads its live position (tips, menus), and the system
-    // tells the window it moved, as it would for a real mouse.
     const auto screen = c.localPointToGlobal (p);
+    buttons = buttons.withOnlyMouseButtons();
+    if (buttons != buttonsDown && screen != lastScreenPosition)
+        inject (*peer, screen, keys, false);
+    buttonsDown = buttons;
+    inject (*peer, screen, keys, startsNewClick);
+
+    // The system's pointer follows: JUCE reads its live position (tips, menus). The system then
+    // reports a move to where JUCE already is, with its own idea of the keys, which are held.
     xdisplay::movePointerTo (screen.x, screen.y);
     pump (5);
-
-    const auto position = peer->getComponent().getLocalPoint (&c, p.toFloat());
     juce::ModifierKeys::currentModifiers = keys.withoutMouseButtons().withFlags (buttonsDown.getRawFlags());
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
-                            juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
-                            juce::MouseInputSource::defaultOrientation, nextEventTime (startsNewClick));
     pump (10);
 }
 
 void pressAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys, juce::ModifierKeys buttons,
               bool startsNewClick)
 {
-    buttonsDown = buttons.withOnlyMouseButtons();
     pressedIn = &c;
     pressedAt = p;
-    send (c, p, keys, startsNewClick);
+    send (c, p, keys, buttons, startsNewClick);
 }
 
 void releaseAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys)
 {
-    buttonsDown = {};
     pressedIn = nullptr;
-    send (c, p, keys);
+    send (c, p, keys, {});
 }
 
 template <typename Type>
@@ -120,14 +133,20 @@ void show (juce::Component& c, juce::Point<int> topLeft)
         return peer->isFocused() && juce::Process::isForegroundProcess();
     });
     EXPECT_TRUE (focused) << "the window did not get the keyboard focus";
+
+    // JUCE learns where the pointer is only from events: tell the new window, so that no place
+    // from before (another test's window) counts as the mouse's.
+    if (auto* peer = c.getPeer(); peer != nullptr && ! buttonsDown.isAnyMouseButtonDown())
+        inject (*peer, juce::Desktop::getMousePosition(), {}, false);
     pump (20);
 }
 
 void closeEverything()
 {
-    if (pressedIn != nullptr)
+    if (pressedIn != nullptr && pressedIn->getPeer() != nullptr)
         releaseAt (*pressedIn, pressedAt, {});
     buttonsDown = {};
+    pressedIn = nullptr;
     juce::ModifierKeys::currentModifiers = {};
 
     juce::PopupMenu::dismissAllActiveMenus();
@@ -146,7 +165,7 @@ void closeEverything()
 //==============================================================================
 void move (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys)
 {
-    send (c, p, keys);
+    send (c, p, keys, buttonsDown);
 }
 
 void press (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys, juce::ModifierKeys buttons)
@@ -156,7 +175,7 @@ void press (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys, juc
 
 void drag (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys)
 {
-    send (c, p, keys);
+    send (c, p, keys, buttonsDown);
 }
 
 void release (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys)
@@ -197,6 +216,12 @@ void pressKey (juce::Component& c, const juce::KeyPress& key)
     peer->handleKeyPress (key);
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withOnlyMouseButtons();
     pump (10);
+}
+
+void typeText (juce::Component& c, const juce::String& text)
+{
+    for (auto character : text)
+        pressKey (c, juce::KeyPress ((int) character, {}, character));
 }
 
 juce::Point<int> centreOf (const juce::Component& c)
@@ -291,6 +316,18 @@ juce::AlertWindow* findAlert()
 juce::CallOutBox* findCallOut()
 {
     return frontMost<juce::CallOutBox>();
+}
+
+juce::Button* findButton (juce::Component& root, const juce::String& text)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* button = findButton (*child, text))
+            return button;
+    }
+    return nullptr;
 }
 
 //==============================================================================

@@ -46,6 +46,8 @@ void doubleClick (juce::Component& c, juce::Point<int> p, juce::ModifierKeys key
 
 // A key press (with its own modifiers) delivered by c's window peer to the focused component.
 void pressKey (juce::Component& c, const juce::KeyPress& key);
+// Each character of text as a key press, as typing it does.
+void typeText (juce::Component& c, const juce::String& text);
 
 // The centre of c in its own coordinates.
 juce::Point<int> centreOf (const juce::Component& c);
@@ -84,6 +86,9 @@ juce::TooltipWindow* findShownTooltip();
 juce::AlertWindow* findAlert();
 // The front-most call-out box, or nullptr.
 juce::CallOutBox* findCallOut();
+// The first button with this text among root's children, grandchildren and so on, or nullptr
+// (for example the buttons of an alert window).
+juce::Button* findButton (juce::Component& root, const juce::String& text);
 
 //==============================================================================
 // Screenshots for people to look at: build/screenshots/<area>/<name>.png in the source tree.

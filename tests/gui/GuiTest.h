@@ -3,6 +3,7 @@
 #include "engine/AppSettings.h"
 #include "look/Palette.h"
 #include "look/ThemeFiles.h"
+#include "look/TurquesaLookAndFeel.h"
 #include "tests/TestHost.h"
 #include "tests/gui/Gui.h"
 
@@ -35,5 +36,15 @@ protected:
     static juce::String storedSetting (const char* key) { return AppSettings::openFile()->getValue (key); }
 
     test::TemporaryHome home;
+};
+
+// A window in the window's look and background colour, for the controls under test.
+struct LookWindow : juce::Component
+{
+    ui::TurquesaLookAndFeel look;
+
+    LookWindow() { setLookAndFeel (&look); }
+    ~LookWindow() override { setLookAndFeel (nullptr); }
+    void paint (juce::Graphics& g) override { g.fillAll (ui::Palette::fondo); }
 };
 }

@@ -10,9 +10,8 @@ namespace
 using LookAndFeel = gui::Test;
 
 // A window of buttons as the plug-in window has them.
-struct Buttons : juce::Component
+struct Buttons : gui::LookWindow
 {
-    ui::TurquesaLookAndFeel look;
     WarnLookAndFeel warnLook;
 
     juce::TextButton plain { "MUTE" };       // a plain button
@@ -29,7 +28,6 @@ struct Buttons : juce::Component
 
     Buttons()
     {
-        setLookAndFeel (&look);
         toggling.setClickingTogglesState (true);
         toggling.setToggleState (true, juce::dontSendNotification);
         dotted.getProperties().set ("dot", true);
@@ -53,18 +51,12 @@ struct Buttons : juce::Component
         setSize (x + 2, 48);
     }
 
-    ~Buttons() override
-    {
-        bypass.setLookAndFeel (nullptr);
-        setLookAndFeel (nullptr);
-    }
+    ~Buttons() override { bypass.setLookAndFeel (nullptr); }
 
     std::vector<juce::TextButton*> all()
     {
         return { &plain, &toggling, &dotted, &dottedOff, &coloured, &symbol, &letter, &toggledPlain, &bypass };
     }
-
-    void paint (juce::Graphics& g) override { g.fillAll (ui::Palette::fondo); }
 
     // One pixel of a button, in the button's coordinates.
     juce::Colour pixel (juce::Component& b, int x, int y) { return gui::colourAt (*this, b.getX() + x, b.getY() + y); }
@@ -282,13 +274,11 @@ TEST_F (LookAndFeel, ColourIdsFollowThePaletteWhenApplied)
 
 TEST_F (LookAndFeel, ComboBoxAndItsMenu)
 {
-    struct Window : juce::Component
+    struct Window : gui::LookWindow
     {
-        ui::TurquesaLookAndFeel look;
         juce::ComboBox box;
         Window()
         {
-            setLookAndFeel (&look);
             box.addItem ("ZERO LATENCY", 1);
             box.addItem ("LINEAR PHASE", 2);
             box.setSelectedId (1, juce::dontSendNotification);
@@ -296,8 +286,6 @@ TEST_F (LookAndFeel, ComboBoxAndItsMenu)
             addAndMakeVisible (box);
             setSize (176, 48);
         }
-        ~Window() override { setLookAndFeel (nullptr); }
-        void paint (juce::Graphics& g) override { g.fillAll (ui::Palette::fondo); }
     } w;
     gui::show (w);
 
@@ -361,4 +349,36 @@ TEST_F (LookAndFeel, TextsUseDejaVuSans)
     // Letters beyond ASCII have glyphs: "Rótulos" is as wide as its parts.
     const auto font = makeBoldFont (12.0f);
     EXPECT_GT (font.getStringWidthFloat (juce::String::fromUTF8 ("\xc3\xb3")), 0.0f);
+}
+
+TEST_F (LookAndFeel, TextFieldsTakeTypingInTheLooksColours)
+{
+    struct Window : gui::LookWindow
+    {
+        juce::TextEditor field;
+        Window()
+        {
+            field.setBounds (10, 10, 200, 24);
+            field.setFont (makeBoldFont (13.0f));
+            addAndMakeVisible (field);
+            setSize (220, 44);
+        }
+    } w;
+    gui::show (w);
+    gui::click (w.field);
+    ASSERT_TRUE (w.field.hasKeyboardFocus (false));
+
+    gui::typeText (w.field, "Noche azulx");
+    gui::pressKey (w.field, juce::KeyPress (juce::KeyPress::backspaceKey));
+    EXPECT_EQ (w.field.getText(), "Noche azul");
+    gui::pressKey (w.field, juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 'a'));
+    gui::typeText (w.field, juce::String::fromUTF8 ("R\xc3\xb3tulos"));
+    EXPECT_EQ (w.field.getText(), juce::String::fromUTF8 ("R\xc3\xb3tulos"));
+
+    const auto texts = gui::textsOf (w.field);
+    auto* text = gui::findText (texts, juce::String::fromUTF8 ("R\xc3\xb3tulos"));
+    ASSERT_NE (text, nullptr);
+    EXPECT_EQ (gui::hex (text->colour), gui::hex (ui::Palette::texto));
+    EXPECT_TRUE (text->bold);
+    EXPECT_EQ (gui::hex (gui::colourAt (w.field, 190, 12)), gui::hex (ui::Palette::placa));
 }

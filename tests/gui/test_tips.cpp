@@ -9,16 +9,14 @@ namespace
 using Tips = gui::Test;
 
 // A window with three buttons and its tips window, as the plug-in window has them.
-struct Window : juce::Component
+struct Window : gui::LookWindow
 {
-    ui::TurquesaLookAndFeel look;
     ui::TipsWindow tips { this, 600 };
     juce::TextButton mute { "MUTE" }, tipsButton { "?" }, other { "X" };
     bool tipsOn = true;
 
     Window()
     {
-        setLookAndFeel (&look);
         tips.showTips = [this] { return tipsOn; };
         mute.setTooltip ("Silences the band");
         tipsButton.setTooltip ("Turns the tips on or off");
@@ -32,10 +30,6 @@ struct Window : juce::Component
             addAndMakeVisible (b);
         setSize (420, 160);
     }
-
-    ~Window() override { setLookAndFeel (nullptr); }
-
-    void paint (juce::Graphics& g) override { g.fillAll (ui::Palette::fondo); }
 };
 
 // Hovers over c and waits for a tip: how long it took, or -1 when none came within timeoutMs.
