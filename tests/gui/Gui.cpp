@@ -34,6 +34,17 @@ void inject (juce::ComponentPeer& peer, juce::Point<int> screen, juce::ModifierK
     lastScreenPosition = screen;
 }
 
+// The system's pointer follows the mouse while no button is held: JUCE reads its live position
+// (tips, menus). The system then reports a move to where JUCE already is, with its own idea of
+// the keys, which are held. While a button is held the pointer stays: a report from the system
+// then would also carry its own buttons (none), and JUCE would take the press for released.
+void movePointerAlong (juce::Point<int> screen, juce::ModifierKeys keys)
+{
+    xdisplay::movePointerTo (screen.x, screen.y);
+    pump (5);
+    juce::ModifierKeys::currentModifiers = keys.withoutMouseButtons().withFlags (buttonsDown.getRawFlags());
+}
+
 // An event at p in c with the given buttons down afterwards. Like the system, a press or a
 // release somewhere else comes after a move (or a drag) to that place.
 void send (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys, juce::ModifierKeys buttons,
@@ -49,15 +60,15 @@ void send (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys, juce
     const auto screen = c.localPointToGlobal (p);
     buttons = buttons.withOnlyMouseButtons();
     if (buttons != buttonsDown && screen != lastScreenPosition)
+    {
         inject (*peer, screen, keys, false);
+        if (! buttonsDown.isAnyMouseButtonDown())
+            movePointerAlong (screen, keys);
+    }
     buttonsDown = buttons;
     inject (*peer, screen, keys, startsNewClick);
-
-    // The system's pointer follows: JUCE reads its live position (tips, menus). The system then
-    // reports a move to where JUCE already is, with its own idea of the keys, which are held.
-    xdisplay::movePointerTo (screen.x, screen.y);
-    pump (5);
-    juce::ModifierKeys::currentModifiers = keys.withoutMouseButtons().withFlags (buttonsDown.getRawFlags());
+    if (! buttonsDown.isAnyMouseButtonDown())
+        movePointerAlong (screen, keys);
     pump (10);
 }
 
@@ -73,6 +84,14 @@ void releaseAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys)
 {
     pressedIn = nullptr;
     send (c, p, keys, {});
+}
+
+// Forgets a press whose window has gone (a menu item chosen by its press, for example).
+void letGo()
+{
+    buttonsDown = {};
+    pressedIn = nullptr;
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 template <typename Type>
@@ -145,9 +164,7 @@ void closeEverything()
 {
     if (pressedIn != nullptr && pressedIn->getPeer() != nullptr)
         releaseAt (*pressedIn, pressedAt, {});
-    buttonsDown = {};
-    pressedIn = nullptr;
-    juce::ModifierKeys::currentModifiers = {};
+    letGo();
 
     juce::PopupMenu::dismissAllActiveMenus();
     while (auto* callOut = frontMost<juce::CallOutBox>())
@@ -185,9 +202,13 @@ void release (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys)
 
 void click (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys)
 {
+    const juce::Component::SafePointer<juce::Component> target (&c);
     move (c, p, keys);
     press (c, p, keys);
-    release (c, p, keys);
+    if (target != nullptr)
+        release (c, p, keys);
+    else
+        letGo();
 }
 
 void click (juce::Component& c, juce::ModifierKeys keys)
@@ -197,11 +218,19 @@ void click (juce::Component& c, juce::ModifierKeys keys)
 
 void doubleClick (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys)
 {
+    const juce::Component::SafePointer<juce::Component> target (&c);
     move (c, p, keys);
-    pressAt (c, p, keys, juce::ModifierKeys::leftButtonModifier, true);
-    releaseAt (c, p, keys);
-    pressAt (c, p, keys, juce::ModifierKeys::leftButtonModifier, false);
-    releaseAt (c, p, keys);
+    for (bool first : { true, false })
+    {
+        if (target == nullptr)
+            break;
+        pressAt (c, p, keys, juce::ModifierKeys::leftButtonModifier, first);
+        if (target == nullptr)
+            break;
+        releaseAt (c, p, keys);
+    }
+    if (target == nullptr)
+        letGo();
 }
 
 void pressKey (juce::Component& c, const juce::KeyPress& key)

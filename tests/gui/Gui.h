@@ -29,9 +29,10 @@ void closeEverything();
 //==============================================================================
 // The mouse and the keys. Points are in c's own coordinates (transforms included); c must be on
 // the desktop (itself or inside a window shown with show). Each event goes to c's window peer
-// with rising times and with ModifierKeys::currentModifiers set as the system sets it, the
-// system's pointer moves along (JUCE reads its live position for tips and menus), and the
-// message loop is pumped afterwards. keys holds keyboard modifiers only (shift, ctrl, alt).
+// with rising times and with ModifierKeys::currentModifiers set as the system sets it, and the
+// message loop is pumped afterwards. While no button is held the system's pointer moves along
+// (JUCE reads its live position for tips and menus); while one is held it stays where the press
+// was. keys holds keyboard modifiers only (shift, ctrl, alt).
 void move (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys = {});
 void press (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys = {},
             juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
@@ -39,7 +40,7 @@ void drag (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys = {})
 void release (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys = {});
 
 // Move, press and release at one point; never counted as part of a double click with the click
-// before it.
+// before it. A component that the press destroys (a menu item that acts on it) gets no release.
 void click (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys = {});
 void click (juce::Component& c, juce::ModifierKeys keys = {}); // at c's centre
 void doubleClick (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys = {});
