@@ -6,10 +6,15 @@
  #include <algorithm>
  #include <cerrno>
  #include <csignal>
+ #include <fcntl.h>
  #include <fstream>
+ #include <string>
+ #include <sys/stat.h>
  #include <sys/wait.h>
  #include <unistd.h>
  #include <vector>
+
+extern char** environ;
 #endif
 
 namespace ov::platform
@@ -70,6 +75,97 @@ void nameThisThread (const juce::String& name)
 
 //==============================================================================
 #if JUCE_LINUX
+bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
+{
+    data.reset();
+    const int fd = open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+
+    struct stat info {};
+    bool ok = fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (juce::uint64) info.st_size <= maxBytes;
+    if (ok)
+    {
+        // One byte more than allowed tells a file that grew meanwhile.
+        data.setSize (maxBytes + 1);
+        size_t total = 0;
+        while (total <= maxBytes)
+        {
+            const auto got = read (fd, static_cast<char*> (data.getData()) + total, maxBytes + 1 - total);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+            {
+                ok = got == 0;
+                break;
+            }
+            total += (size_t) got;
+        }
+        ok = ok && total <= maxBytes;
+        data.setSize (ok ? total : 0);
+    }
+    close (fd);
+    return ok;
+}
+
+namespace
+{
+juce::String findProgramOnPath (const juce::String& name)
+{
+    auto* path = std::getenv ("PATH");
+    if (path == nullptr)
+        return {};
+
+    for (auto& folder : juce::StringArray::fromTokens (juce::String::fromUTF8 (path), ":", {}))
+    {
+        if (! folder.startsWithChar ('/'))
+            continue; // the working directory is no place to take programs from
+        const auto candidate = folder + "/" + name;
+        struct stat info {};
+        if (stat (candidate.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
+            && access (candidate.toRawUTF8(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+}
+
+void openFolder (const juce::File& folder)
+{
+    const auto program = findProgramOnPath ("xdg-open");
+    if (program.isEmpty())
+        return;
+
+    // Everything the child needs is made before fork: after it only async-signal-safe calls.
+    std::string programPath = program.toStdString(), name = "xdg-open";
+    std::string path = folder.getFullPathName().toStdString();
+    char* arguments[] = { name.data(), path.data(), nullptr };
+
+    // The intermediate child starts the opener and ends at once, so the opener belongs to init
+    // and this process has only the intermediate child to reap.
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (fork() == 0)
+        {
+            setsid();
+            if (close_range (3, ~0u, 0) != 0)
+                for (int fd = 3; fd < 1024; ++fd)
+                    close (fd);
+            execve (programPath.c_str(), arguments, environ);
+            _exit (127);
+        }
+        _exit (0);
+    }
+    if (child > 0)
+    {
+        int status = 0;
+        while (waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+    }
+}
+
+juce::String preferredSansSerifTypeface() { return "DejaVu Sans"; }
+
 namespace
 {
 // The children of the calling thread that were not reaped yet, finished ones included.
@@ -128,6 +224,27 @@ void LaunchedProcess::end (int graceMs)
     }
 }
 #else
+bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
+{
+    data.reset();
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) maxBytes)
+        return false;
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+    const auto got = in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+    if (got > maxBytes)
+    {
+        data.reset();
+        return false;
+    }
+    return true;
+}
+
+void openFolder (const juce::File& folder) { folder.startAsProcess(); }
+
+juce::String preferredSansSerifTypeface() { return {}; }
+
 LaunchedProcess::~LaunchedProcess() = default;
 bool LaunchedProcess::launch (const std::function<bool()>& start) { return start(); }
 bool LaunchedProcess::isRunning() { return true; }

@@ -30,6 +30,20 @@ namespace ov::platform
     // there. JUCE's juce::Thread::getThreadName keeps the whole name.
     void nameThisThread (const juce::String& name);
 
+    // Reads a whole file into data when it is a regular file of at most maxBytes bytes. Opening
+    // never waits (a FIFO or a device is refused, not read), and a file that grows past maxBytes
+    // while it is read is refused too. False, with data emptied, for anything else.
+    bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data);
+
+    // Shows a folder in the desktop's file browser and returns at once. The path reaches the
+    // browser as it is, never through a shell; nothing it starts is left behind unreaped.
+    void openFolder (const juce::File& folder);
+
+    // The sans-serif typeface the window should use when the system has it; empty when JUCE's
+    // own choice is right. JUCE 7 on Linux prefers faces that lack many glyphs (Verdana, Vera,
+    // Luxi, Liberation Sans) to DejaVu Sans and draws nothing where a glyph is missing.
+    juce::String preferredSansSerifTypeface();
+
     // A child process that JUCE starts from the calling thread. JUCE neither tells its process ID
     // nor can it end a child that no longer listens, and on Linux it never reaps it, so every
     // finished child would stay behind as a zombie; this keeps hold of it so that it can be ended

@@ -7,6 +7,7 @@
  #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include "engine/Platform.h"
@@ -43,6 +44,67 @@ void nameThisThread (const juce::String& name)
     if (setThreadDescription != nullptr)
         setThreadDescription (GetCurrentThread(), name.toWideCharPointer());
 }
+
+bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
+{
+    data.reset();
+    // Opening a device or a pipe does not wait here either; what is not a file on a disk (a
+    // device name such as CON or NUL, a pipe, a folder) is refused before anything is read.
+    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+
+    BY_HANDLE_FILE_INFORMATION info {};
+    bool ok = GetFileType (handle) == FILE_TYPE_DISK && GetFileInformationByHandle (handle, &info)
+              && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+              && ((juce::uint64) info.nFileSizeHigh << 32 | info.nFileSizeLow) <= maxBytes;
+    if (ok)
+    {
+        // One byte more than allowed tells a file that grew meanwhile.
+        data.setSize (maxBytes + 1);
+        size_t total = 0;
+        while (total <= maxBytes)
+        {
+            DWORD got = 0;
+            const auto wanted = (DWORD) juce::jmin<size_t> (maxBytes + 1 - total, 1u << 30);
+            if (! ReadFile (handle, static_cast<char*> (data.getData()) + total, wanted, &got, nullptr))
+            {
+                ok = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            total += got;
+        }
+        ok = ok && total <= maxBytes;
+        if (ok)
+            data.setSize (total);
+    }
+    CloseHandle (handle);
+    if (! ok)
+        data.reset();
+    return ok;
+}
+
+void openFolder (const juce::File& folder)
+{
+    // Explorer's own verb for folders: a path that is not a folder opens nothing.
+    if (! folder.isDirectory())
+        return;
+    SHELLEXECUTEINFOW info {};
+    info.cbSize = sizeof (info);
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"explore";
+    const auto path = folder.getFullPathName();
+    info.lpFile = path.toWideCharPointer();
+    info.nShow = SW_SHOWNORMAL;
+    ShellExecuteExW (&info);
+}
+
+// JUCE's own choice on Windows, Verdana, has the glyphs the window needs.
+juce::String preferredSansSerifTypeface() { return {}; }
 
 //==============================================================================
 namespace

@@ -4,6 +4,7 @@
 #include "engine/Platform.h"
 #include "hosting/Library.h"
 #include "hosting/ScannerClient.h"
+#include "look/ThemeFiles.h"
 #include "tests/ScannerTesting.h"
 #include "tests/TestHost.h"
 
@@ -117,12 +118,47 @@ TEST (WindowsPlatform, FilesInTheUsersApplicationDataFolderAndTheScannerBesideTh
     EXPECT_EQ (ov::Library::defaultListFile(), appData.getChildFile ("Quimerafonte\\Orvantel-plugins.xml"));
     EXPECT_EQ (AppSettings::openFile()->getFile(), AppSettings::settingsFile()) << "JUCE's own place for it";
 
+    const auto documents = knownFolder (CSIDL_PERSONAL);
+    ASSERT_TRUE (documents.isDirectory());
+    EXPECT_EQ (getThemesFolder(), documents.getChildFile ("Quimerafonte\\Temas"));
+
     EXPECT_EQ (ov::platform::scannerFileName(), "ORVANTEL Escaner.exe");
     EXPECT_EQ (ov::Library::scannerExecutable(),
                juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("ORVANTEL Escaner.exe"));
     EXPECT_TRUE (ov::platform::canRun (test::scannerProgram()));
     EXPECT_FALSE (ov::platform::canRun (test::scannerProgram().getSiblingFile ("missing.exe")));
     EXPECT_FALSE (ov::platform::canRun (test::scannerProgram().getParentDirectory()));
+}
+
+// Only files on a disk are read, up to their size limit; devices and pipes are refused at once.
+TEST (WindowsPlatform, ReadRegularFileReadsOnlyFilesOnADisk)
+{
+    test::TemporaryHome home;
+    const auto small = home.home().getChildFile ("small.xml");
+    ASSERT_TRUE (small.replaceWithText ("<A/>"));
+    const auto pipeName = juce::String ("\\\\.\\pipe\\orvantel-test-") + juce::String (juce::Random().nextInt64());
+    const auto pipe = CreateNamedPipeW (pipeName.toWideCharPointer(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 64, 64, 0, nullptr);
+    ASSERT_NE (pipe, INVALID_HANDLE_VALUE);
+
+    struct Case { juce::File file; size_t limit; bool read; };
+    const Case cases[] = {
+        { small, 4, true },
+        { small, 3, false },
+        { home.home(), 1024, false },
+        { home.home().getChildFile ("missing.xml"), 1024, false },
+        { juce::File ("\\\\.\\NUL"), 1024, false },
+        { juce::File (pipeName), 1024, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFullPathName());
+        juce::MemoryBlock data ("left over", 9);
+        const auto start = test::Clock::now();
+        EXPECT_EQ (ov::platform::readRegularFile (c.file, c.limit, data), c.read);
+        EXPECT_LT (test::secondsSince (start), 1.0);
+        EXPECT_EQ (data.toString(), c.read ? "<A/>" : "");
+    }
+    CloseHandle (pipe);
 }
 
 // The runner starts this test with the user locale of ORVANTEL_TEST_LOCALE_LANGUAGE's language.

@@ -1,0 +1,27 @@
+#include "tests/gui/XDisplay.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+// The window tests: the main thread is the message thread, on a real (virtual) X display.
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    if (::testing::GTEST_FLAG (list_tests))
+        return RUN_ALL_TESTS();
+
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0 || ! gui::xdisplay::isAvailable())
+    {
+        std::fprintf (stderr, "No X display: run the window tests under xvfb-run (scripts/test does).\n");
+        return 1;
+    }
+
+    gui::xdisplay::ignoreErrors();
+    gui::xdisplay::parkPointer();
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

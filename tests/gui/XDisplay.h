@@ -1,0 +1,20 @@
+#pragma once
+
+// The few things the window tests ask of the X display directly (Xlib stays inside XDisplay.cpp:
+// its macros clash with JUCE's names).
+namespace gui::xdisplay
+{
+// Whether a display is named (DISPLAY) and answers.
+bool isAvailable();
+
+// JUCE installs no X error handler outside stand-alone applications, and Xlib's own ends the
+// process (on the first window, JUCE asks for an atom that a virtual display lacks). A plug-in
+// inside a host relies on the host's handler; the tests ignore errors as well.
+void ignoreErrors();
+
+// Moves the system's pointer to a screen position.
+void movePointerTo (int x, int y);
+
+// Moves the system's pointer to the display's bottom-right corner, away from the tests' windows.
+void parkPointer();
+}
