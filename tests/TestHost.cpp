@@ -47,12 +47,14 @@ TemporaryHome::TemporaryHome (const char* language)
     setEnv ("HOME", folder.getFile().getFullPathName());
    #if JUCE_WINDOWS
     juce::ignoreUnused (language);
-    const auto settings = settingsFolder();
-    if (settings.exists())
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    for (const auto& own : { settingsFolder(), documents.getChildFile ("Quimerafonte") })
     {
-        settingsAside = settings.getSiblingFile (settings.getFileName() + " (aside while a test runs)");
-        settingsAside.deleteRecursively();
-        settings.moveFileTo (settingsAside);
+        const auto aside = own.getSiblingFile (own.getFileName() + " (aside while a test runs)");
+        aside.deleteRecursively();
+        if (own.exists())
+            own.moveFileTo (aside);
+        setAside.emplace_back (own, aside);
     }
    #else
     setEnv ("LC_ALL", {});
@@ -63,11 +65,12 @@ TemporaryHome::TemporaryHome (const char* language)
 
 TemporaryHome::~TemporaryHome()
 {
-   #if JUCE_WINDOWS
-    settingsFolder().deleteRecursively();
-    if (settingsAside.exists())
-        settingsAside.moveFileTo (settingsFolder());
-   #endif
+    for (const auto& [own, aside] : setAside)
+    {
+        own.deleteRecursively();
+        if (aside.exists())
+            aside.moveFileTo (own);
+    }
     setEnv ("HOME", oldHome);
     setEnv ("LANG", oldLang);
     setEnv ("LC_ALL", oldAll);

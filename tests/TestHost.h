@@ -5,14 +5,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace test
 {
-// A temporary HOME (and locale) for the test process, so settings and lists never touch the
-// developer's own; restored when it goes. Windows keeps the settings in the user's application-
-// data folder whatever HOME says, and takes the language from the user locale, which the test
-// runner sets for the process: there the settings folder that was there waits aside meanwhile,
-// and the language is left alone.
+// A temporary HOME (and locale) for the test process, so settings, lists and themes never touch
+// the developer's own; restored when it goes. Windows keeps them in the user's application-data
+// and Documents folders whatever HOME says, and takes the language from the user locale, which
+// the test runner sets for the process: there the folders of this program that were there wait
+// aside meanwhile, and the language is left alone.
 class TemporaryHome
 {
 public:
@@ -25,7 +27,7 @@ public:
 private:
     juce::TemporaryFile folder;
     juce::String oldHome, oldLang, oldAll, oldMessages;
-    juce::File settingsAside;
+    std::vector<std::pair<juce::File, juce::File>> setAside; // Windows: a folder, where it waits
 };
 
 // Sets an environment variable of the test process (or removes it, for nullopt) until it goes.

@@ -161,6 +161,27 @@ TEST (WindowsPlatform, ReadRegularFileReadsOnlyFilesOnADisk)
     CloseHandle (pipe);
 }
 
+// Theme files go to Documents\Quimerafonte\Temas under names that Windows can hold, and read back.
+TEST (WindowsPlatform, ThemeFilesLiveInTheDocumentsFolder)
+{
+    test::TemporaryHome home;
+    ASSERT_TRUE (getThemesFolder().createDirectory());
+    const auto name = sanitiseThemeName ("  Noche: azul*? . ");
+    EXPECT_EQ (name, "Noche azul");
+
+    ui::Theme theme = themeFromPalette();
+    theme.name = "Noche: azul";
+    theme.colours[0] = juce::Colour (0xff102030);
+    const auto file = themeFileNamed (name + ".qftema");
+    ASSERT_TRUE (writeThemeFile (theme, file));
+    EXPECT_EQ (listThemeFiles(), juce::Array<juce::File> { file });
+
+    const auto read = readThemeFile (file);
+    ASSERT_TRUE (read.has_value());
+    EXPECT_EQ (read->name, theme.name);
+    EXPECT_TRUE (read->colours == theme.colours);
+}
+
 // The runner starts this test with the user locale of ORVANTEL_TEST_LOCALE_LANGUAGE's language.
 TEST (WindowsPlatform, TheUserLocalePicksTheDefaultLanguage)
 {
