@@ -40,6 +40,7 @@ OrvantelEditor::OrvantelEditor (OrvantelAudioProcessor& p)
       processor (p),
       outputParameter (parameterOf (p, "out"))
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     tipsWindow.showTips = [] { return AppSettings::tipsEnabled(); };
     aboutZone.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setLookAndFeel (&look);
@@ -139,6 +140,7 @@ void OrvantelEditor::timerCallback()
 
 void OrvantelEditor::updateLayout()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     layoutPending = false;
     double s = shownBands > 0 ? getWidth() / (double) logicalWidth (shownBands) : scale;
 

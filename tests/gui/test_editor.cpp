@@ -276,6 +276,26 @@ TEST_F (Editor, BandCountFromTheHostWidensTheWindowAndResizingKeepsTheRatio)
     EXPECT_EQ (processor.editorWidth.load(), 20000);
 }
 
+TEST_F (Editor, ChoicesThatAreNotNumbersReadAsTheDefaults)
+{
+    // A host or a project may hand over values that are not numbers; the window reads the
+    // choices as the engine does.
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    processor.parameters.getRawParameterValue ("bands")->store (nan);
+    processor.parameters.getRawParameterValue ("mode")->store (nan);
+    frame = std::make_unique<gui::EditorFrame> (processor);
+    auto& e = editor();
+    EXPECT_EQ (e.shownBands, 3);
+    EXPECT_EQ (e.getWidth(), 960);
+    EXPECT_EQ (e.modeBox.getSelectedId(), 1);
+    gui::show (*frame);
+    gui::pump (100);
+    EXPECT_EQ (e.shownBands, 3);
+    gui::click (e.languageButton);
+    EXPECT_EQ (e.modeBox.getSelectedId(), 1);
+    EXPECT_EQ (e.modeBox.getText(), "CERO LATENCIA");
+}
+
 TEST_F (Editor, HeaderLayoutInCanvasPixels)
 {
     struct Case { int numBands, shift; };
