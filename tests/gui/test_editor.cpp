@@ -210,13 +210,13 @@ TEST_F (Editor, HostScaleKeepsTheWindowOnTheScreen)
 
     // Back to the host's scale 1: the window keeps its own scale.
     frame->setHostScale (1.0f);
-    gui::pump (100);
+    ASSERT_TRUE (gui::pumpUntil ([&] { return ! e.layoutPending; }));
     EXPECT_EQ (e.getWidth(), 782);
     EXPECT_EQ (frame->getWidth(), 782);
 
     // The header still answers where it is drawn.
     frame->setHostScale (2.0f);
-    gui::pump (100);
+    ASSERT_TRUE (gui::pumpUntil ([&] { return ! e.layoutPending; }));
     gui::click (e.bypassButton);
     EXPECT_EQ (value ("bypass"), 1.0f);
 }
@@ -588,7 +588,7 @@ TEST_F (Editor, TipsOffLeaveOnlyTheTipsButtonsTip)
 
     // The setting changed elsewhere (another window of the module) reaches the button on a tick.
     AppSettings::setFlag (appSettings.tipsCache, "tips", true);
-    EXPECT_TRUE (gui::pumpUntil ([&] { return e.tipsButton.getToggleState(); }, 500));
+    EXPECT_TRUE (gui::pumpUntil ([&] { return e.tipsButton.getToggleState(); }));
 }
 
 TEST_F (Editor, GesturesReachTheHostOncePerChange)
@@ -658,14 +658,14 @@ TEST_F (Editor, GesturesReachTheHostOncePerChange)
         setFromHost ("mode", 0.0f);
         setFromHost ("out", 6.0f);
         setBands (2);
-        gui::pump (100);
+        ASSERT_TRUE (gui::pumpUntil ([&] { return e.shownBands == 2; }));
         EXPECT_FALSE (e.bypassButton.getToggleState());
         EXPECT_FALSE (e.deltaButton.getToggleState());
         EXPECT_EQ (e.modeBox.getText(), "ZERO LATENCY");
         EXPECT_EQ (e.bandsBox.getText(), "2");
         EXPECT_EQ (e.outputKnob.getValue(), 6.0);
         EXPECT_TRUE (drawn ("+6.0 dB"));
-        EXPECT_EQ (e.shownBands, 2);
+        EXPECT_EQ (e.getWidth(), 960);
     }
     {
         SCOPED_TRACE ("the window closed between the press and the release");
