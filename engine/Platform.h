@@ -24,6 +24,9 @@ namespace ov::platform
     // juce::Thread::getThreadName keeps the whole name.
     void nameThisThread (const juce::String& name);
 
+    // Plug-in modules that this program loads for hosting stay loaded and initialised until the
+    // process ends (see Platform.cpp); nothing to call.
+
     // A child process that JUCE starts from the calling thread. JUCE neither tells its process ID
     // nor, on Linux, ever reaps it, so every finished child would stay behind as a zombie; this
     // keeps hold of it so that it can be ended and reaped. Elsewhere it only passes the launch on
