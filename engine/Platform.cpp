@@ -7,9 +7,11 @@
  #include <cerrno>
  #include <csignal>
  #include <cstring>
+ #include <dirent.h>
  #include <dlfcn.h>
  #include <fstream>
  #include <link.h>
+ #include <sys/syscall.h>
  #include <sys/wait.h>
  #include <unistd.h>
  #include <vector>
@@ -141,6 +143,36 @@ LaunchedProcess::~LaunchedProcess() = default;
 bool LaunchedProcess::launch (const std::function<bool()>& start) { return start(); }
 bool LaunchedProcess::isRunning() { return true; }
 void LaunchedProcess::end (int) {}
+#endif
+
+//==============================================================================
+#if JUCE_LINUX
+void closeInheritedDescriptors()
+{
+    // Before anything of this process opens a descriptor of its own, so every one above the
+    // standard streams is inherited.
+   #ifdef SYS_close_range
+    if (syscall (SYS_close_range, 3u, ~0u, 0u) == 0)
+        return;
+   #endif
+
+    // Kernels before 5.9: every descriptor that /proc lists, but the listing's own.
+    std::vector<int> inherited;
+    if (auto* folder = opendir ("/proc/self/fd"))
+    {
+        while (auto* entry = readdir (folder))
+            if (const int fd = std::atoi (entry->d_name); fd > 2 && fd != dirfd (folder))
+                inherited.push_back (fd);
+        closedir (folder);
+    }
+    for (int fd : inherited)
+        close (fd);
+}
+#else
+// Windows: JUCE's launch (CreateProcess with bInheritHandles TRUE) hands the child every handle of
+// the parent that was created inheritable. The child cannot tell them apart, so the cure there
+// belongs to the launch (a handle list that holds only the child's own pipe ends).
+void closeInheritedDescriptors() {}
 #endif
 }
 

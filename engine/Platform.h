@@ -24,6 +24,12 @@ namespace ov::platform
     // juce::Thread::getThreadName keeps the whole name.
     void nameThisThread (const juce::String& name);
 
+    // Closes every descriptor the process inherited beyond the standard streams. For a program
+    // started as a child process, before it opens anything of its own: JUCE's launch on Linux
+    // hands the child every descriptor of its parent that is not marked close-on-exec (a host's
+    // audio devices, sockets and files). Does nothing on Windows (see Platform.cpp).
+    void closeInheritedDescriptors();
+
     // Plug-in modules that this program loads for hosting stay loaded and initialised until the
     // process ends (see Platform.cpp); nothing to call.
 
