@@ -34,10 +34,11 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
     // Every parameter away from its default (DELTA switches on as well), and 4 then 5 bands so
     // that the crossover memory has entries.
     auto& parameters = original->getParameters();
+    // (The band-count change is the message thread's, before the host prepares.)
     parameters[4]->setValueNotifyingHost (2.0f / 3.0f);
+    ASSERT_TRUE (test::pumpUntil ([&] { return test::documentOf (original.processorState())->getChildByName ("CORTES")->getNumChildElements() > 0; }));
     original.prepare (48000.0, 256);
     playNoise (original, 4);
-    ASSERT_TRUE (test::pumpUntil ([&] { return test::documentOf (original.processorState())->getChildByName ("CORTES")->getNumChildElements() > 0; }));
     for (int i = 0; i < parameters.size(); ++i)
     {
         if (i == 4 || i == 5)
