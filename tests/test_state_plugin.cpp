@@ -119,3 +119,39 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
             ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << " sample " << i;
     EXPECT_GT (a.getMagnitude (1256, a.getNumSamples() - 1256), 0.01f);
 }
+
+// A project whose slot names a file on the blacklist (it crashed or hung the scanner program):
+// the file is not loaded (the gain fixture logs every instance made of it, and the log stays
+// empty), the slot stays missing with its description, on flag and state, and the project is
+// saved again as it came.
+TEST (StatePlugin, BlacklistedPluginIsNeitherLoadedNorLost)
+{
+    test::TemporaryHome home;
+    const auto gain = test::fixtures::gain();
+    {
+        juce::KnownPluginList list;
+        list.addToBlacklist (gain.getFullPathName());
+        juce::XmlElement root ("ORVANTELPLUGINS");
+        root.addChildElement (list.createXml().release());
+        home.settingsFolder().createDirectory();
+        ASSERT_TRUE (root.writeTo (home.settingsFolder().getChildFile ("Orvantel-plugins.xml")));
+    }
+
+    test::PluginHost host;
+    ASSERT_TRUE (host.loaded()) << host.error;
+    const auto project = test::withSlots (host.processorState(), { { 1, 2, gain, test::pluginState (gain, "gain", -20.0f) } });
+    const auto loads = home.home().getChildFile ("loads.log");
+    juce::MemoryBlock saved;
+    {
+        const test::ScopedVariable logLoads ("ORVANTEL_FIXTURE_LOG", loads.getFullPathName());
+        host.setProcessorState (project);
+        host.prepare (48000.0, 256);
+        playNoise (host, 8);
+        saved = host.processorState();
+    }
+    EXPECT_FALSE (loads.exists()) << loads.loadFileAsString();
+
+    auto given = test::documentOf (project), again = test::documentOf (saved);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again->getChildByName ("BANDS")->toString(), given->getChildByName ("BANDS")->toString());
+}
