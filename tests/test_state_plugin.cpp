@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -99,6 +100,14 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
     for (auto* band : reopenedDocument->getChildByName ("BANDS")->getChildIterator())
         slots += band->getNumChildElements();
     EXPECT_EQ (slots, 3);
+    // The on flags as the project gave them (the delay switched off), not only as a save after
+    // the same restore has them.
+    for (auto [band, slot, on] : { std::tuple { 0, 1, "1" }, { 2, 3, "0" }, { 3, 0, "1" } })
+    {
+        auto* saved = reopenedDocument->getChildByName ("BANDS")->getChildElement (band)->getChildByAttribute ("index", juce::String (slot));
+        ASSERT_NE (saved, nullptr) << "band " << band << " slot " << slot;
+        EXPECT_EQ (saved->getStringAttribute ("on"), juce::String (on)) << "band " << band << " slot " << slot;
+    }
 
     // The same output, bit for bit, once both start from a fresh preparation. The one thing a
     // preparation keeps is each band's last mix, from which the first block ramps to the mix
