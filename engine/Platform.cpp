@@ -216,4 +216,6 @@ extern "C" void* __wrap_dlsym (void* handle, const char* symbol)
     return __real_dlsym (handle, symbol);
 }
 #endif
+// Windows: JUCE finds a module's ExitDll through GetProcAddress and then calls FreeLibrary; that
+// build needs the same two measures (no exit call, the module pinned in the process).
 
