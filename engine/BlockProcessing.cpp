@@ -85,7 +85,7 @@ void OrvantelAudioProcessor::switchTest (int targetMode, int targetBands, int nu
     zeroLatency.reset();
     zeroLatency.setTargets (appliedCrossovers, currentBands);
     totalLatency.store (computeTotalLatency());
-    triggerAsyncUpdate();
+    requestUpdate(); // the message thread reports the latency
     transitionHold = modeChanged ? totalLatency.load() : host.maxLatency.load();
     transitionState = 1;
 }

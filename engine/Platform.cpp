@@ -6,10 +6,15 @@
  #include <algorithm>
  #include <cerrno>
  #include <csignal>
+ #include <cstring>
+ #include <dirent.h>
+ #include <dlfcn.h>
  #include <fcntl.h>
  #include <fstream>
+ #include <link.h>
  #include <string>
  #include <sys/stat.h>
+ #include <sys/syscall.h>
  #include <sys/wait.h>
  #include <unistd.h>
  #include <vector>
@@ -256,4 +261,78 @@ bool LaunchedProcess::launch (const std::function<bool()>& start) { return start
 bool LaunchedProcess::isRunning() { return true; }
 void LaunchedProcess::end (int) {}
 #endif
+
+//==============================================================================
+#if JUCE_LINUX
+void closeInheritedDescriptors()
+{
+    // Before anything of this process opens a descriptor of its own, so every one above the
+    // standard streams is inherited.
+   #ifdef SYS_close_range
+    if (syscall (SYS_close_range, 3u, ~0u, 0u) == 0)
+        return;
+   #endif
+
+    // Kernels before 5.9: every descriptor that /proc lists, but the listing's own.
+    std::vector<int> inherited;
+    if (auto* folder = opendir ("/proc/self/fd"))
+    {
+        while (auto* entry = readdir (folder))
+            if (const int fd = std::atoi (entry->d_name); fd > 2 && fd != dirfd (folder))
+                inherited.push_back (fd);
+        closedir (folder);
+    }
+    for (int fd : inherited)
+        close (fd);
 }
+#else
+// Windows: JUCE's launch (CreateProcess with bInheritHandles TRUE) hands the child every handle of
+// the parent that was created inheritable. The child cannot tell them apart, so the cure there
+// belongs to the launch (a handle list that holds only the child's own pipe ends).
+void closeInheritedDescriptors() {}
+#endif
+}
+
+//==============================================================================
+#if JUCE_LINUX
+// Plug-in modules loaded for hosting stay loaded and initialised until the process ends.
+//
+// JUCE's VST3 hosting keeps one handle per module in a cache that JUCE deletes when its last user
+// in this module goes (for the plug-in: when the host removes the last ORVANTEL instance). It
+// then calls the module's ModuleExit and closes it. The host process may well run the same
+// plug-in itself, on a track of its own; a module that does not count its entries and exits
+// (the DPF ones, such as the Zam plug-ins, do not) then tears down what the host's own instance
+// still uses, and the host crashes in it. JUCE's cache can be neither kept from that deletion nor
+// reached from outside, so the build hands every dlsym call of this program's code to the
+// function below (the linker's --wrap=dlsym; see CMakeLists.txt), which:
+// - when JUCE looks up a module's ModuleEntry (it has just opened the module), marks the module
+//   as never to be unloaded (RTLD_NODELETE), so that closing JUCE's handle, or unloading this
+//   plug-in, leaves it where it is;
+// - when JUCE looks up ModuleExit, answers that there is none, so that JUCE never calls it.
+// The cost is intended: every plug-in module this process ever hosted through this program stays
+// mapped and initialised for the life of the process (as it would if the host had loaded it
+// itself), and a module opened again later (by a later copy of this plug-in) is entered again.
+extern "C" void* __real_dlsym (void* handle, const char* symbol);
+
+extern "C" void* __wrap_dlsym (void* handle, const char* symbol)
+{
+    if (symbol != nullptr && handle != RTLD_DEFAULT && handle != RTLD_NEXT)
+    {
+        if (std::strcmp (symbol, "ModuleExit") == 0)
+            return nullptr;
+
+        if (std::strcmp (symbol, "ModuleEntry") == 0)
+        {
+            link_map* module = nullptr;
+            if (dlinfo (handle, RTLD_DI_LINKMAP, &module) == 0 && module != nullptr
+                && module->l_name != nullptr && module->l_name[0] != 0)
+                if (auto* again = dlopen (module->l_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+                    dlclose (again); // the mark stays with the module
+        }
+    }
+    return __real_dlsym (handle, symbol);
+}
+#endif
+// Windows: JUCE finds a module's ExitDll through GetProcAddress and then calls FreeLibrary; that
+// build needs the same two measures (no exit call, the module pinned in the process).
+

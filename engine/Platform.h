@@ -38,6 +38,15 @@ namespace ov::platform
     // Luxi, Liberation Sans) to DejaVu Sans and draws nothing where a glyph is missing.
     juce::String preferredSansSerifTypeface();
 
+    // Closes every descriptor the process inherited beyond the standard streams. For a program
+    // started as a child process, before it opens anything of its own: JUCE's launch on Linux
+    // hands the child every descriptor of its parent that is not marked close-on-exec (a host's
+    // audio devices, sockets and files). Does nothing on Windows (see Platform.cpp).
+    void closeInheritedDescriptors();
+
+    // Plug-in modules that this program loads for hosting stay loaded and initialised until the
+    // process ends (see Platform.cpp); nothing to call.
+
     // A child process that JUCE starts from the calling thread. JUCE neither tells its process ID
     // nor, on Linux, ever reaps it, so every finished child would stay behind as a zombie; this
     // keeps hold of it so that it can be ended and reaped. Elsewhere it only passes the launch on

@@ -29,7 +29,7 @@ OrvantelAudioProcessor::OrvantelAudioProcessor()
     host.onLatencyChanged = [this] (int)
     {
         totalLatency.store (computeTotalLatency());
-        triggerAsyncUpdate();
+        requestUpdate();
     };
     host.instanceFactory = [this] (const juce::PluginDescription& description)
     {
@@ -37,12 +37,13 @@ OrvantelAudioProcessor::OrvantelAudioProcessor()
     };
 
     firBuilder.startThread();
+    startTimer (updatePeriodMs);
 }
 
 OrvantelAudioProcessor::~OrvantelAudioProcessor()
 {
+    stopTimer();
     parameters.removeParameterListener ("bands", this);
-    cancelPendingUpdate();
     firBuilder.stopThread (5000);
 
     linearPhase.releaseKernels();
@@ -192,11 +193,25 @@ bool OrvantelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 //==============================================================================
 void OrvantelAudioProcessor::parameterChanged (const juce::String&, float)
 {
-    triggerAsyncUpdate();
+    // Also called on the audio thread when a host automates the band count there.
+    requestUpdate();
 }
 
-void OrvantelAudioProcessor::handleAsyncUpdate()
+void OrvantelAudioProcessor::timerCallback()
 {
+    handleUpdateNowIfNeeded();
+}
+
+void OrvantelAudioProcessor::handleUpdateNowIfNeeded()
+{
+    // Taken before the update runs, so that a request made meanwhile is not lost.
+    if (updateRequested.exchange (false))
+        handleUpdate();
+}
+
+void OrvantelAudioProcessor::handleUpdate()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
     const int n = readBandCount();
     const int old = host.numBands;
 

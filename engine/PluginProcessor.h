@@ -11,9 +11,13 @@
 #include <atomic>
 #include <memory>
 
+// Threading: the host's audio thread runs processBlock; the message thread owns the band host's
+// slots, the crossover memory and the processor's update (see requestUpdate); prepareToPlay and
+// the state calls come from a host thread and do the message thread's part under its lock or on
+// it. The FIR builder is a thread of its own.
 class OrvantelAudioProcessor : public juce::AudioProcessor,
-                               public juce::AsyncUpdater,
-                               public juce::AudioProcessorValueTreeState::Listener
+                               public juce::AudioProcessorValueTreeState::Listener,
+                               private juce::Timer
 {
 public:
     OrvantelAudioProcessor();
@@ -42,8 +46,18 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // The processor's update: the band-count change and the report of the total latency to the
+    // host. Any thread, the audio thread included, asks for it by raising a flag and nothing more;
+    // a timer of the message thread picks the flag up every updatePeriodMs and runs the update.
+    void requestUpdate() noexcept { updateRequested.store (true); }
+    bool isUpdatePending() const noexcept { return updateRequested.load(); }
+    // Message thread: runs the update now when one was asked for.
+    void handleUpdateNowIfNeeded();
+    // Message thread: the update itself.
+    void handleUpdate();
+    static constexpr int updatePeriodMs = 10;
 
     // The window's side of the spectrum FIFO: at most 1024 samples a call (dest holds 1024).
     int readSpectrumSamples (float* dest);
@@ -110,6 +124,8 @@ private:
     // or the destructor once the builder has stopped).
     void deleteReturnedKernels();
 
+    void timerCallback() override;
+
     // Block processing (audio thread).
     void processSubBlock (juce::AudioBuffer<float>& subBlock);
     void applyTransitionGain (juce::AudioBuffer<float>& buffer);
@@ -153,6 +169,7 @@ private:
     std::atomic<double> firRequests[4] { -1.0, -1.0, -1.0, -1.0 };
     std::atomic<int> totalLatency { 0 };
     std::atomic<int> firGeneration { 0 };
+    std::atomic<bool> updateRequested { false };
     std::atomic<double> firSampleRate { 48000.0 };
     std::atomic<LinearPhaseCrossover::Kernel*> firHandOver[4] {};
     KernelRing<16> firReturn; // kernels refused by the audio thread, back to the builder

@@ -40,7 +40,8 @@ public:
 
     // The list's description of the same plug-in (same unique ID and format), else the one given.
     juce::PluginDescription findKnownDescription (const juce::PluginDescription& description) const;
-    // Creates the plug-in in this process at 48 kHz and 512 samples; null when that fails.
+    // Creates the plug-in in this process at 48 kHz and 512 samples; null when that fails or its
+    // file is on the blacklist.
     std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::PluginDescription& description);
 
     // This plug-in itself, which is never listed.

@@ -140,6 +140,16 @@ juce::File empty() { return bundleOf (ORVANTEL_FIXTURE_EMPTY); }
 juce::File loud() { return bundleOf (ORVANTEL_FIXTURE_LOUD); }
 }
 
+juce::AudioBuffer<float> stereoNoise (int samples, int seed)
+{
+    juce::AudioBuffer<float> buffer (2, samples);
+    juce::Random random (seed);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+    return buffer;
+}
+
 juce::File systemPlugin (const juce::String& name)
 {
     return juce::File ("/usr/lib/vst3").getChildFile (name + ".vst3");

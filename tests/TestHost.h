@@ -71,6 +71,9 @@ namespace fixtures
     juce::File loud();
 }
 
+// Stereo white noise, uniform in [-0.5, 0.5), the same for the same seed.
+juce::AudioBuffer<float> stereoNoise (int samples, int seed);
+
 // An installed VST3 bundle of the system, by name ("ZamCompX2" for /usr/lib/vst3/ZamCompX2.vst3).
 juce::File systemPlugin (const juce::String& name);
 

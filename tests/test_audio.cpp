@@ -462,6 +462,78 @@ TEST (Audio, PluginLatencyDelaysTheWholeOutput)
     EXPECT_EQ (plain.latency (0), 0);
 }
 
+// Plug-ins saved switched off come back switched off from a project: a band holding the gain
+// fixture at -20 dB and the delay fixture at 1000 samples, both off, is only delayed by the
+// delay's latency, so the output is what ORVANTEL without plug-ins plays, 1000 samples later.
+TEST (Audio, SlotsSavedOffComeBackOff)
+{
+    test::TemporaryHome home;
+    Signal signal;
+    signal.noise = 0.5f;
+    signal.tones.push_back ({ 200.0, 0.2f });
+    constexpr int latency = 1000;
+
+    PluginPlayer reopened (signal), plain (signal);
+    ASSERT_TRUE (reopened.host.loaded() && plain.host.loaded());
+    const auto gain = test::fixtures::gain(), delay = test::fixtures::delay();
+    reopened.setState (test::withSlots (reopened.state(), {
+        { 1, 0, gain, test::pluginState (gain, "gain", -20.0f), false },
+        { 1, 1, delay, test::pluginState (delay, "latency", (float) latency), false },
+    }));
+    EXPECT_EQ (reopened.latency (latency), latency) << "a plug-in switched off keeps its latency";
+    reopened.prepareAgain();
+    plain.prepareAgain();
+
+    const auto document = test::documentOf (reopened.state());
+    ASSERT_NE (document, nullptr);
+    auto* band = document->getChildByName ("BANDS")->getChildElement (1);
+    ASSERT_EQ (band->getNumChildElements(), 2);
+    for (auto* slot : band->getChildIterator())
+        EXPECT_EQ (slot->getStringAttribute ("on"), juce::String ("0")) << slot->getChildByName ("PLUGIN")->getStringAttribute ("name");
+
+    const auto out = reopened.play ((int) sampleRate / 2);
+    const auto reference = plain.play ((int) sampleRate / 2);
+    constexpr int settled = 4 * blockSize; // the hold in whole blocks, then 10 ms of fade-in
+    EXPECT_EQ (largestDifference (out, reference, settled, 1.0f, latency), 0.0f);
+    EXPECT_GT (reference.getMagnitude (0, reference.getNumSamples()), 0.1f);
+}
+
+// SOLO counts only among the bands in play: band 4 soloed while there were five bands, then
+// three bands: all three play, as three bands without a solo do.
+TEST (Audio, SoloOfABandOutOfPlayDoesNotCount)
+{
+    test::TemporaryHome home;
+    const double tones[3] = { 20.0, 900.0, 18000.0 }; // bands 0, 1 and 2 of three
+    Signal signal;
+    for (double hz : tones)
+        signal.tones.push_back ({ hz, 0.25f });
+
+    PluginPlayer soloed (signal), plain (signal);
+    ASSERT_TRUE (soloed.host.loaded() && plain.host.loaded());
+    setAll (soloed, { { "bands", 5 }, { "solo4", 1 } });
+    soloed.settle();
+    const auto five = soloed.play ((int) sampleRate);
+    EXPECT_LT (decibels (amplitudeOf (five.getReadPointer (0), five.getNumSamples(), 20.0) / 0.25), -60.0)
+        << "with five bands only the soloed top band plays";
+
+    soloed.set ("bands", 3);
+    soloed.settle();
+    // The same crossovers (the band-count changes have moved them).
+    for (auto* id : { "cut1", "cut2", "cut3", "cut4" })
+        plain.host.parameter (id)->setValue (soloed.host.parameter (id)->getValue());
+    plain.settle();
+    plain.play ((int) sampleRate);
+    plain.settle();
+
+    const auto out = soloed.play ((int) sampleRate);
+    const auto reference = plain.play ((int) sampleRate);
+    for (int ch = 0; ch < 2; ++ch)
+        for (double hz : tones)
+            EXPECT_NEAR (decibels (amplitudeOf (out.getReadPointer (ch), out.getNumSamples(), hz) / 0.25), 0.0, 0.1)
+                << hz << " Hz, channel " << ch;
+    EXPECT_LT (largestDifference (out, reference, 0), 1.0e-5f);
+}
+
 // LEVEL, OUTPUT, SOLO, MUTE, BYPASS and DELTA changed mid-stream ramp over one block: on a
 // constant with a slow tone, no sample-to-sample step exceeds the signal's own largest step plus
 // one block's share of a full-scale gain change.

@@ -101,20 +101,8 @@ TEST (Blocks, BandCountChangeFadesOutWaitsAndFadesIn)
 // changed band out and in. The noise is low-passed, so that its own steps are small and a cut
 // would stand out; its own steps are those that ORVANTEL without plug-ins plays from it (the split
 // shifts phases, and so the steps too), and the compressors and the gate only tame it.
-//
-// In a fresh process: when the last ORVANTEL instance of a process goes, its JUCE shuts down and
-// calls ModuleExit on every plug-in module it hosted, and a DPF module such as the Zam ones then
-// breaks for every other host of the same process (here this test program's own JUCE, which
-// described them), so a later test that describes a Zam plug-in would crash.
 TEST (Blocks, RealPluginsInThreeBandsChangeWithoutClicks)
 {
-    juce::String output;
-    EXPECT_TRUE (test::runInFreshProcess ("BlocksChild.RealPluginsInThreeBandsChangeWithoutClicks", {}, &output)) << output;
-}
-
-TEST (BlocksChild, RealPluginsInThreeBandsChangeWithoutClicks)
-{
-    ORVANTEL_CHILD_ONLY;
     test::TemporaryHome home;
     test::PluginHost host, plain;
     ASSERT_TRUE (host.loaded() && plain.loaded()) << host.error;

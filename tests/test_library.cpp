@@ -301,6 +301,32 @@ TEST (Library, CreatesAKnownPluginFromTheListsDescription)
     EXPECT_EQ (library.findKnownDescription (unknown).fileOrIdentifier, "/old/place/OrvantelGain.vst3");
 }
 
+// A file on the blacklist (it crashed, hung or held nothing in the scanner program) is not
+// loaded into the process, whether the description names it or the list's own description of the
+// plug-in does; taken off the blacklist, it loads again.
+TEST (Library, RefusesToCreateABlacklistedPlugin)
+{
+    test::TemporaryHome home;
+    ov::Library library (ov::Library::defaultListFile());
+    const auto gain = test::describe (test::fixtures::gain());
+    ASSERT_TRUE (gain.name.isNotEmpty());
+    auto saved = gain;
+    saved.fileOrIdentifier = "/old/place/OrvantelGain.vst3";
+
+    const auto loads = home.home().getChildFile ("loads.log");
+    library.knownPlugins.addToBlacklist (gain.fileOrIdentifier);
+    {
+        const test::ScopedVariable logLoads ("ORVANTEL_FIXTURE_LOG", loads.getFullPathName());
+        EXPECT_EQ (library.createInstance (gain), nullptr);
+        library.knownPlugins.addType (gain);
+        EXPECT_EQ (library.createInstance (saved), nullptr) << "the list's description names the file";
+    }
+    EXPECT_FALSE (loads.exists()) << "nothing was loaded";
+
+    library.knownPlugins.removeFromBlacklist (gain.fileOrIdentifier);
+    EXPECT_NE (library.createInstance (saved), nullptr);
+}
+
 TEST (Library, ProcessorsOfOneModuleShareOneLibrary)
 {
     test::TemporaryHome home;

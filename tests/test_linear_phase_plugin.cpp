@@ -16,16 +16,6 @@ void setNormalised (test::PluginHost& host, const char* id, float value)
     host.parameter (id)->setValue (value);
 }
 
-juce::AudioBuffer<float> noise (int samples, int seed)
-{
-    juce::AudioBuffer<float> buffer (2, samples);
-    juce::Random random (seed);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (c, i, random.nextFloat() - 0.5f);
-    return buffer;
-}
-
 // Runs the whole signal through the plug-in in blocks of blockSize; returns the output.
 juce::AudioBuffer<float> play (test::PluginHost& host, const juce::AudioBuffer<float>& input, int blockSize)
 {
@@ -87,7 +77,7 @@ TEST_F (LinearPhasePlugin, BandsAddUpToTheInputDelayedByTheLatency)
         prepare (rate, 512);
         const int latency = host.latencyAfter (rate >= 88200.0 ? 18432 : 9216);
         ASSERT_EQ (latency, rate >= 88200.0 ? 18432 : 9216);
-        const auto input = noise (latency + 16384, 5);
+        const auto input = test::stereoNoise (latency + 16384, 5);
         const auto output = play (host, input, 512);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < output.getNumSamples(); ++i)

@@ -21,7 +21,7 @@ struct Session
     void setCut (int index, double hz) { set ("cut" + juce::String (index + 1), (float) hz); }
     double cut (int index) { return processor.parameters.getRawParameterValue ("cut" + juce::String (index + 1))->load(); }
 
-    // Switches the band count as the window or the host does and runs the update it posts.
+    // Switches the band count as the window or the host does and runs the update it asks for.
     void switchBands (int count)
     {
         set ("bands", (float) (count - 2));

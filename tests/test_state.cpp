@@ -141,7 +141,7 @@ TEST_F (StateTest, BandCountChangeIsRememberedInCortes)
 {
     OrvantelAudioProcessor p;
     setPlain (p, "bands", 2.0f); // 4 bands
-    p.handleAsyncUpdate();
+    p.handleUpdate();
     auto xml = savedXml (p);
     auto* cortes = xml->getChildByName ("CORTES");
     ASSERT_NE (cortes, nullptr);
