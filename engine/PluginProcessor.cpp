@@ -2,6 +2,7 @@
 #include "engine/CrossoverRules.h"
 #include "engine/FirDesign.h"
 #include "engine/Parameters.h"
+#include "window/Editor.h"
 
 #include <cmath>
 
@@ -179,7 +180,7 @@ void OrvantelAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
 
 juce::AudioProcessorEditor* OrvantelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvantelEditor (*this);
 }
 
 bool OrvantelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
