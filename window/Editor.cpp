@@ -4,6 +4,7 @@
 #include "look/Drawing.h"
 #include "look/Palette.h"
 #include "look/ThemeFiles.h"
+#include "window/BandNames.h"
 #include "window/Emblem.h"
 #include "window/Format.h"
 
@@ -16,11 +17,6 @@ OrvantelAudioProcessor& withSavedTheme (OrvantelAudioProcessor& processor)
 {
     loadThemeFromSettings (appSettings);
     return processor;
-}
-
-juce::Font monospacedFont (float height)
-{
-    return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, juce::Font::plain);
 }
 
 juce::RangedAudioParameter& parameterOf (OrvantelAudioProcessor& processor, const char* id)
@@ -48,12 +44,26 @@ OrvantelEditor::OrvantelEditor (OrvantelAudioProcessor& p)
 
     addAndMakeVisible (body);
 
+    for (int band = 0; band < 5; ++band)
+    {
+        auto column = std::make_unique<ov::BandColumn> (processor, band);
+        column->onChoosePlugin = [this, band] (int slot)
+        {
+            if (openManager)
+                openManager (band, slot);
+        };
+        column->onOpenPluginWindow = [this, band] (int slot) { openPluginWindow (band, slot); };
+        column->onRemovePlugin = [this, band] (int slot) { removePlugin (band, slot); };
+        body.addChildComponent (*column);
+        columns[band] = std::move (column);
+    }
+
     modeAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (parameterOf (processor, "mode"), modeBox);
 
     bandsBox.addItemList ({ "2", "3", "4", "5" }, 1);
     bandsAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (parameterOf (processor, "bands"), bandsBox);
 
-    latencyLabel.setFont (monospacedFont (13.0f));
+    latencyLabel.setFont (makeMonospacedFont (13.0f));
     latencyLabel.setColour (juce::Label::textColourId, ui::Palette::destacado);
     latencyLabel.setJustificationType (juce::Justification::centredLeft);
 
@@ -96,11 +106,15 @@ OrvantelEditor::OrvantelEditor (OrvantelAudioProcessor& p)
     setResizable (true, true);
     updateLayout();
     timerCallback();
-    startTimer (33);
+    startTimer (timerIntervalMs);
 }
 
 OrvantelEditor::~OrvantelEditor()
 {
+    // The plug-ins' windows close with the window, remembering where they were.
+    for (int i = 0; i < (int) std::size (pluginWindows); ++i)
+        closePluginWindow (i);
+
     stopTimer();
 
     if (aboutBox != nullptr)
@@ -132,10 +146,121 @@ void OrvantelEditor::setScaleFactor (float newScale)
 
 void OrvantelEditor::timerCallback()
 {
+    if (ui::Palette::generation.load() != seenGeneration)
+        refreshColours();
+
     tipsButton.setToggleState (AppSettings::tipsEnabled(), juce::dontSendNotification);
 
     if (layoutPending || processor.readBandCount() != shownBands)
         updateLayout();
+
+    if (tickCount++ % ticksPerSlowRefresh != 0)
+        return;
+
+    const double rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
+    const double ms = processor.getLatencySamples() * 1000.0 / rate;
+    latencyLabel.setText (formatNumber (ms, ms > 0.0 && ms < 10.0 ? 1 : 0) + " ms", juce::dontSendNotification);
+
+    followPluginWindows();
+    body.repaint();
+}
+
+void OrvantelEditor::refreshColours()
+{
+    seenGeneration = ui::Palette::generation.load();
+    look.applyPalette();
+    warnLook.applyPalette();
+    latencyLabel.setColour (juce::Label::textColourId, ui::Palette::destacado);
+    sendLookAndFeelChange();
+    repaint();
+}
+
+//==============================================================================
+void OrvantelEditor::openPluginWindow (int band, int slot)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    const int index = band * ov::Host::slotsPerBand + slot;
+    if (auto& open = pluginWindows[index])
+    {
+        open->toFront (true);
+        return;
+    }
+
+    const auto& record = processor.host.slots[band][slot];
+    if (record.instance == nullptr)
+        return;
+
+    const auto title = record.description.name + " - ORVANTEL " + getBandName (band, processor.readBandCount());
+    auto window = std::make_unique<ov::PluginWindow> (record.instance, title, processor.windowPositions[(size_t) index], nullptr);
+
+    // The close button asks for the window's deletion once its own handler has returned. The
+    // window is looked up again then: it may have followed its plug-in to another slot, or be
+    // gone already (another window, even one at the same address, is never taken for it).
+    window->onClose = [editor = juce::Component::SafePointer<OrvantelEditor> (this),
+                       shown = juce::Component::SafePointer<ov::PluginWindow> (window.get())]
+    {
+        juce::MessageManager::callAsync ([editor, shown]
+        {
+            if (editor != nullptr && shown != nullptr)
+                editor->closePluginWindow (*shown);
+        });
+    };
+    pluginWindows[index] = std::move (window);
+}
+
+void OrvantelEditor::closePluginWindow (int index)
+{
+    if (auto& window = pluginWindows[index])
+    {
+        processor.windowPositions[(size_t) index] = window->getScreenPosition();
+        window.reset();
+    }
+}
+
+void OrvantelEditor::closePluginWindow (const ov::PluginWindow& window)
+{
+    for (int i = 0; i < (int) std::size (pluginWindows); ++i)
+        if (pluginWindows[i].get() == &window)
+            closePluginWindow (i);
+}
+
+void OrvantelEditor::removePlugin (int band, int slot)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    closePluginWindow (band * ov::Host::slotsPerBand + slot);
+    processor.host.removeSlot (band, slot);
+}
+
+void OrvantelEditor::followPluginWindows()
+{
+    constexpr int perBand = ov::Host::slotsPerBand;
+    for (int band = 0; band < ov::Host::numSlotBands; ++band)
+    {
+        auto* windows = pluginWindows + band * perBand;
+        const auto& records = processor.host.slots[band];
+        std::unique_ptr<ov::PluginWindow> followed[perBand];
+
+        for (int k = 0; k < perBand; ++k)
+        {
+            if (windows[k] == nullptr)
+                continue;
+            for (int j = 0; j < perBand; ++j)
+            {
+                if (followed[j] == nullptr && records[j].instance != nullptr && records[j].instance == windows[k]->instance)
+                {
+                    followed[j] = std::move (windows[k]);
+                    break;
+                }
+            }
+        }
+
+        // What is left shows a plug-in that is no longer in the band.
+        for (int k = 0; k < perBand; ++k)
+        {
+            closePluginWindow (band * perBand + k);
+            windows[k] = std::move (followed[k]);
+        }
+    }
 }
 
 void OrvantelEditor::updateLayout()
@@ -146,6 +271,8 @@ void OrvantelEditor::updateLayout()
 
     const int n = processor.readBandCount();
     shownBands = n;
+    for (int i = 0; i < 5; ++i)
+        columns[i]->setVisible (i < n);
     const int w = logicalWidth (n);
 
     // Within the screen the window is on, at the host's scale.
@@ -210,6 +337,7 @@ void OrvantelEditor::resized()
     {
         columnAreas[i] = columnsRow.removeFromLeft (columnWidth);
         columnsRow.removeFromLeft (12);
+        columns[i]->setBounds (columnAreas[i]);
     }
 }
 
@@ -257,7 +385,7 @@ void OrvantelEditor::paintBody (juce::Graphics& g)
     g.setColour (Palette::placa);
     g.fillRoundedRectangle (outputValueArea.toFloat(), 4.0f);
     g.setColour (Palette::texto);
-    g.setFont (monospacedFont (12.0f));
+    g.setFont (makeMonospacedFont (12.0f));
     g.drawText (formatLevel (outputKnob.getValue()), outputValueArea, juce::Justification::centred, true);
 
     // The footer: the latency the host is told, in samples.
@@ -269,7 +397,7 @@ void OrvantelEditor::paintBody (juce::Graphics& g)
     const auto kHz = formatNumber (rate / 1000.0, std::fmod (rate, 1000.0) != 0.0 ? 1 : 0);
     const auto samples = juce::String (processor.getLatencySamples());
     g.setColour (Palette::rotulos);
-    g.setFont (monospacedFont (11.0f));
+    g.setFont (makeMonospacedFont (11.0f));
     g.drawText (tr ("latencia total ", "total latency ") + samples + tr (" muestras a ", " samples at ") + kHz + " kHz",
                 juce::Rectangle<int> (12, footerTop, w - 24, footerHeight), centredLeft, true);
 }
@@ -308,6 +436,9 @@ void OrvantelEditor::updateTexts()
     languageButton.setTooltip (tr ("Idioma: español (pulsa para inglés)", "Language: English (click for Spanish)"));
     tipsButton.setTooltip (tr ("Enciende o apaga las ayudas", "Turns the tips on or off"));
     aboutZone.setTooltip (tr ("Acerca de ORVANTEL", "About ORVANTEL"));
+
+    for (auto& column : columns)
+        column->updateTexts();
 
     body.repaint();
 }

@@ -4,7 +4,9 @@
 #include "look/TipsWindow.h"
 #include "look/TurquesaLookAndFeel.h"
 #include "look/WarnLookAndFeel.h"
+#include "window/BandColumn.h"
 #include "window/Knob.h"
+#include "window/PluginWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -48,6 +50,24 @@ public:
     // The About box (a click on the logo or the title).
     void showAbout();
 
+    // Re-applies the palette to the looks and every control (after a theme change).
+    void refreshColours();
+    // Opens the window of the plug-in in a band's slot, or brings its open window to the front.
+    void openPluginWindow (int band, int slot);
+    // Closes the slot's window and empties the slot.
+    void removePlugin (int band, int slot);
+    // Closes a plug-in window (index band x 8 + slot, or the window itself, wherever its plug-in
+    // now is), remembering its position in the processor.
+    void closePluginWindow (int index);
+    void closePluginWindow (const ov::PluginWindow& window);
+    // Lets each open plug-in window follow its plug-in within the band, and closes the windows
+    // whose plug-ins have left their band.
+    void followPluginWindows();
+
+    static constexpr int timerIntervalMs = 33;
+    // The latency text and the plug-in windows are looked at on every sixth tick (about 200 ms).
+    static constexpr int ticksPerSlowRefresh = 6;
+
     // The canvas width for a band count: 960 for 2 and 3 bands, 1084 for 4, 1352 for 5.
     static int logicalWidth (int numBands);
     static constexpr int logicalHeight = 630;
@@ -82,6 +102,8 @@ public:
     juce::Rectangle<int> spectrumArea;
     juce::Rectangle<int> columnAreas[5];
 
+    std::unique_ptr<ov::BandColumn> columns[5];
+
     juce::ComboBox modeBox, bandsBox;
     juce::Label latencyLabel;
     ov::Knob outputKnob;
@@ -93,6 +115,14 @@ public:
 
     // Where the OUTPUT value is written, in canvas coordinates.
     juce::Rectangle<int> outputValueArea;
+
+    // The hosted plug-ins' windows, at band x 8 + slot.
+    std::unique_ptr<ov::PluginWindow> pluginWindows[40];
+
+    // Timer ticks so far.
+    int tickCount = 0;
+    // The palette generation last applied; -1 before the first.
+    int seenGeneration = -1;
 
     // The band count the layout was last made for; 0 before the first layout.
     int shownBands = 0;

@@ -1,148 +1,13 @@
 // The plug-in window's frame: its size and scale, the header's controls, its texts in both
 // languages, tips, the About box and the gestures a host sees.
-#include "engine/PluginProcessor.h"
-#include "tests/gui/EditorFrame.h"
-#include "tests/gui/GuiTest.h"
+#include "tests/gui/EditorTest.h"
 #include "window/Emblem.h"
 #include "window/Format.h"
 
 namespace
 {
-// What the processor's listeners see of a parameter: gesture begins and ends, and value changes
-// (a run of changes between two gesture events counts once).
-struct GestureLog : juce::AudioProcessorListener
-{
-    juce::AudioProcessor& processor;
-    juce::StringArray events;
-
-    explicit GestureLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~GestureLog() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
-    {
-        const auto event = "value " + name (index);
-        if (events.isEmpty() || events[events.size() - 1] != event)
-            events.add (event);
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        events.add ("begin " + name (index));
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        events.add ("end " + name (index));
-    }
-
-    juce::String name (int index) const
-    {
-        auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]);
-        return p != nullptr ? p->paramID : juce::String (index);
-    }
-
-    juce::String text() const { return events.joinIntoString (", "); }
-
-    // The events of one parameter, without its ID.
-    juce::String text (const juce::String& id) const
-    {
-        juce::StringArray own;
-        for (auto& e : events)
-            if (e.endsWith (" " + id))
-                own.add (e.upToFirstOccurrenceOf (" ", false, false));
-        return own.joinIntoString (", ");
-    }
-
-    // Every begin is ended before the next one, and every change lies inside a gesture.
-    bool balanced() const
-    {
-        juce::String open;
-        for (auto& e : events)
-        {
-            if (e.startsWith ("begin "))
-            {
-                if (open.isNotEmpty())
-                    return false;
-                open = e.fromFirstOccurrenceOf (" ", false, false);
-            }
-            else if (e.startsWith ("end "))
-            {
-                if (open != e.fromFirstOccurrenceOf (" ", false, false))
-                    return false;
-                open = {};
-            }
-            else if (open != e.fromFirstOccurrenceOf (" ", false, false))
-            {
-                return false;
-            }
-        }
-        return open.isEmpty();
-    }
-};
-
-struct Editor : gui::Test
-{
-    OrvantelAudioProcessor processor;
-    std::unique_ptr<gui::EditorFrame> frame;
-
-    ~Editor() override { frame.reset(); }
-
-    // Opens the window as a host would: with the size the project remembered (0: none) and the
-    // band count it restored.
-    OrvantelEditor& open (int uiH = 0, int numBands = 3, bool shown = true)
-    {
-        frame.reset();
-        processor.editorWidth = uiH > 0 ? uiH * 3 / 2 : 0;
-        processor.editorHeight = uiH;
-        setBands (numBands);
-        frame = std::make_unique<gui::EditorFrame> (processor);
-        if (shown)
-            gui::show (*frame);
-        return editor();
-    }
-
-    OrvantelEditor& editor() { return frame->editor(); }
-
-    juce::RangedAudioParameter& parameter (const char* id) { return *processor.parameters.getParameter (id); }
-    float value (const char* id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
-
-    // A change from the host's side.
-    void setFromHost (const char* id, float plainValue)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
-    }
-    void setBands (int numBands) { setFromHost ("bands", (float) (numBands - 2)); }
-
-    // As a host prepares the processor.
-    void prepare (double sampleRate)
-    {
-        processor.setRateAndBufferSizeDetails (sampleRate, 512);
-        processor.prepareToPlay (sampleRate, 512);
-    }
-
-    std::vector<gui::DrawnText> texts() { return gui::textsOf (editor()); }
-    bool drawn (const juce::String& text) { return gui::findText (texts(), text) != nullptr; }
-
-    // The editor's size on screen must fit in 95 % of the display it is on.
-    juce::Rectangle<int> userArea()
-    {
-        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    }
-
-    // Chooses an item of a combo box's menu by its text, as the mouse does.
-    void choose (juce::ComboBox& box, const juce::String& item)
-    {
-        gui::click (box);
-        ASSERT_TRUE (gui::pumpUntil ([] { return gui::findOpenMenu() != nullptr; }));
-        auto* menu = gui::findOpenMenu();
-        const auto menuTexts = gui::textsOf (*menu);
-        auto* text = gui::findText (menuTexts, item);
-        ASSERT_NE (text, nullptr) << item;
-        gui::pump (300); // menus take no click in their first 250 ms
-        gui::click (*menu, text->bounds.getCentre().roundToInt());
-        EXPECT_TRUE (gui::pumpUntil ([] { return gui::findOpenMenu() == nullptr; }));
-    }
-};
+using gui::GestureLog;
+using Editor = gui::EditorTest;
 
 const juce::String minus = juce::String::fromUTF8 ("\xe2\x88\x92");
 }
@@ -658,7 +523,8 @@ TEST_F (Editor, GesturesReachTheHostOncePerChange)
         setFromHost ("mode", 0.0f);
         setFromHost ("out", 6.0f);
         setBands (2);
-        ASSERT_TRUE (gui::pumpUntil ([&] { return e.shownBands == 2; }));
+        // The processor spreads the crossovers for the new count on its own timer.
+        ASSERT_TRUE (gui::pumpUntil ([&] { return e.shownBands == 2 && processor.host.numBands == 2; }));
         EXPECT_FALSE (e.bypassButton.getToggleState());
         EXPECT_FALSE (e.deltaButton.getToggleState());
         EXPECT_EQ (e.modeBox.getText(), "ZERO LATENCY");
@@ -770,7 +636,7 @@ TEST_F (Editor, PaintedInThePalettesColours)
     // The header bar, the footer, the canvas and the OUTPUT value's plate.
     EXPECT_EQ (gui::hex (gui::colourAt (e, 480, 44)), gui::hex (ui::Palette::panel));
     EXPECT_EQ (gui::hex (gui::colourAt (e, 480, 628)), gui::hex (ui::Palette::panel));
-    EXPECT_EQ (gui::hex (gui::colourAt (e, 480, 300)), gui::hex (ui::Palette::fondo));
+    EXPECT_EQ (gui::hex (gui::colourAt (e, 480, 242)), gui::hex (ui::Palette::fondo));
     EXPECT_EQ (gui::hex (gui::colourAt (e, 655, 13)), gui::hex (ui::Palette::placa));
     EXPECT_EQ (gui::hex (e.latencyLabel.findColour (juce::Label::textColourId)), gui::hex (ui::Palette::destacado));
     EXPECT_EQ (e.latencyLabel.getFont().getTypefaceName(), juce::Font::getDefaultMonospacedFontName());
@@ -783,7 +649,7 @@ TEST_F (Editor, PaintedInThePalettesColours)
     auto& small = open (315);
     EXPECT_EQ (gui::hex (gui::colourAt (small, 240, 22)), gui::hex (ui::Palette::panel));
     EXPECT_EQ (gui::hex (gui::colourAt (small, 240, 313)), gui::hex (ui::Palette::panel));
-    EXPECT_EQ (gui::hex (gui::colourAt (small, 240, 150)), gui::hex (ui::Palette::fondo));
+    EXPECT_EQ (gui::hex (gui::colourAt (small, 240, 121)), gui::hex (ui::Palette::fondo));
 }
 
 TEST_F (Editor, Screenshots)

@@ -43,8 +43,8 @@ TEST_F (EditorInHost, OpensFollowsTheHostAndLeavesTheMessageThreadBehind)
         {
             return gui::displaySnapshot ({ origin.x + x, origin.y + y, 1, 1 }).getPixelAt (0, 0);
         };
-        EXPECT_TRUE (gui::pumpUntil ([&] { return pixel (540, 44) == ui::Palette::panel && pixel (1070, 300) == ui::Palette::fondo; }))
-            << gui::hex (pixel (540, 44)) << " " << gui::hex (pixel (1070, 300));
+        EXPECT_TRUE (gui::pumpUntil ([&] { return pixel (540, 44) == ui::Palette::panel && pixel (1070, 242) == ui::Palette::fondo; }))
+            << gui::hex (pixel (540, 44)) << " " << gui::hex (pixel (1070, 242));
         gui::saveScreenshot (gui::displaySnapshot (frame.getScreenBounds()), "window-frame/in-host");
 
         // The host's scale: the window stays within 95 % of the screen.
