@@ -104,8 +104,24 @@ TEST_F (Windows, APluginWithoutAnEditorGetsTheGenericOne)
     gui::saveScreenshot (gui::displaySnapshot (w->getScreenBounds()), "band-columns/generic-window");
 }
 
+// Zam's OpenGL view, through Mesa's software driver, leaves two small blocks behind inside
+// modules that are unloaded by the end of the process (so the leak checker cannot even name
+// them): it runs in a process of its own without the leak check. The gain fixture's window takes
+// the same path through this program and is checked.
 TEST_F (Windows, AZamPluginShowsItsOwnViewAtTheSizeItReports)
 {
+    const auto asan = juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {});
+    juce::String output;
+    EXPECT_TRUE (test::runInFreshProcess ("ZamWindowChild.*", { "ASAN_OPTIONS=" + asan + ":detect_leaks=0" }, &output)) << output;
+}
+
+struct ZamWindowChild : Windows
+{
+};
+
+TEST_F (ZamWindowChild, OwnViewAtTheSizeItReports)
+{
+    ORVANTEL_CHILD_ONLY;
     install (2, 0, test::systemPlugin ("ZamCompX2"));
     open (0, 3);
     auto* w = openFromItsSlot (2, 0);
