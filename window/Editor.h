@@ -5,6 +5,7 @@
 #include "look/TurquesaLookAndFeel.h"
 #include "look/WarnLookAndFeel.h"
 #include "window/Knob.h"
+#include "window/Manager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -67,7 +68,7 @@ public:
     };
 
     //==============================================================================
-    // Opens the plug-in manager for a band's slot; empty until the manager is there.
+    // Opens the plug-in manager for a band's slot; empty until the end of the constructor.
     std::function<void (int band, int slot)> openManager;
     OrvantelAudioProcessor& processor;
 
@@ -93,6 +94,9 @@ public:
 
     // Where the OUTPUT value is written, in canvas coordinates.
     juce::Rectangle<int> outputValueArea;
+
+    // The plug-in manager, laid over the whole canvas while it is shown.
+    ov::Manager manager;
 
     // The band count the layout was last made for; 0 before the first layout.
     int shownBands = 0;

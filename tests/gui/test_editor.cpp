@@ -3,6 +3,7 @@
 #include "engine/PluginProcessor.h"
 #include "tests/gui/EditorFrame.h"
 #include "tests/gui/GuiTest.h"
+#include "tests/gui/PluginLists.h"
 #include "window/Emblem.h"
 #include "window/Format.h"
 
@@ -83,6 +84,9 @@ struct Editor : gui::Test
 {
     OrvantelAudioProcessor processor;
     std::unique_ptr<gui::EditorFrame> frame;
+
+    // Something scanned before: the window opens without the plug-in manager's intro over it.
+    Editor() { processor.library->knownPlugins.addType (gui::listedPlugin ("Listed")); }
 
     ~Editor() override { frame.reset(); }
 
