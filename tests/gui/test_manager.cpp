@@ -614,3 +614,34 @@ TEST_F (Manager, SpanishTexts)
         e.openManager (0, 7);
     }
 }
+
+TEST_F (Manager, FoldersAreRemovedAndResetAndTheListFileFollows)
+{
+    const auto a = home.home().getChildFile ("a"), b = home.home().getChildFile ("b");
+    library.searchPaths["VST3"] = a.getFullPathName() + ";" + b.getFullPathName() + "/";
+    const auto storedPaths = [this]
+    { return ov::Library (library.listFile).getSearchPath ("VST3").toString(); };
+
+    open();
+    auto& m = manager();
+    gui::click (m.openFinderButton);
+    EXPECT_EQ (rowTexts (*m.folderRows), (juce::StringArray { a.getFullPathName(), b.getFullPathName() }))
+        << "shown without the trailing separator";
+
+    // Nothing chosen: REMOVE does nothing, and a cancelled chooser adds nothing.
+    gui::click (m.removeFolderButton);
+    juce::FileChooser cancelled ("never shown");
+    m.addChosenFolder (cancelled);
+    EXPECT_FALSE (library.listFile.exists());
+
+    gui::click (m.folderList, rowPoint (0, 100));
+    gui::click (m.removeFolderButton);
+    EXPECT_EQ (rowTexts (*m.folderRows), juce::StringArray { b.getFullPathName() });
+    EXPECT_EQ (juce::File (storedPaths()), b);
+
+    gui::click (m.defaultFoldersButton);
+    const auto defaults = library.findFormat ("VST3")->getDefaultLocationsToSearch();
+    EXPECT_EQ (m.folderRows->getNumRows(), defaults.getNumPaths());
+    EXPECT_EQ (storedPaths(), defaults.toString());
+    EXPECT_TRUE (library.searchPaths.empty());
+}
