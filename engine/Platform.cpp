@@ -119,6 +119,16 @@ bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock
     return ok;
 }
 
+juce::String realPath (const juce::File& folder)
+{
+    char* resolved = ::realpath (folder.getFullPathName().toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    const auto path = juce::String::fromUTF8 (resolved);
+    std::free (resolved);
+    return path;
+}
+
 namespace
 {
 juce::String findProgramOnPath (const juce::String& name)
@@ -250,6 +260,12 @@ bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock
         return false;
     }
     return true;
+}
+
+juce::String realPath (const juce::File& folder)
+{
+    // JUCE resolves Windows links and junctions to the final path.
+    return folder.exists() ? folder.getLinkedTarget().getFullPathName() : juce::String();
 }
 
 void openFolder (const juce::File& folder) { folder.startAsProcess(); }

@@ -29,6 +29,10 @@ namespace ov::platform
     // while it is read is refused too. False, with data emptied, for anything else.
     bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data);
 
+    // The folder's path with every link on the way resolved, so that two paths to one folder give
+    // the same text; empty when the folder cannot be reached.
+    juce::String realPath (const juce::File& folder);
+
     // Shows a folder in the desktop's file browser and returns at once. The path reaches the
     // browser as it is, never through a shell; nothing it starts is left behind unreaped.
     void openFolder (const juce::File& folder);

@@ -34,6 +34,7 @@ constexpr double screenShare = 0.95;
 OrvantelEditor::OrvantelEditor (OrvantelAudioProcessor& p)
     : juce::AudioProcessorEditor (withSavedTheme (p)),
       processor (p),
+      manager (*p.library, p.host),
       outputParameter (parameterOf (p, "out"))
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
@@ -97,8 +98,13 @@ OrvantelEditor::OrvantelEditor (OrvantelAudioProcessor& p)
     for (auto* c : std::initializer_list<juce::Component*> { &aboutZone, &bandsBox, &modeBox, &latencyLabel, &outputKnob,
                                                              &bypassButton, &deltaButton, &languageButton, &tipsButton })
         body.addAndMakeVisible (c);
+    // Last, so that it lies above everything else when shown.
+    body.addChildComponent (manager);
+    openManager = [this] (int band, int slot) { manager.openFor (band, slot); };
 
     updateTexts();
+    if (processor.library->knownPlugins.getNumTypes() == 0)
+        manager.showIntro();
 
     if (const int h = processor.editorHeight.load(); h > 0)
         scale = juce::jlimit (minimumOpeningScale, maximumOpeningScale, h / (double) logicalHeight);
@@ -306,6 +312,7 @@ void OrvantelEditor::resized()
     if (width > 0)
         body.setTransform (juce::AffineTransform::scale ((float) width / (float) w));
 
+    manager.setBounds (0, 0, w, logicalHeight);
     aboutZone.setBounds (0, 0, 162, headerHeight);
 
     // The header's controls, from the right.
@@ -440,6 +447,7 @@ void OrvantelEditor::updateTexts()
     for (auto& column : columns)
         column->updateTexts();
 
+    manager.setTexts();
     body.repaint();
 }
 

@@ -6,6 +6,7 @@
 #include "look/WarnLookAndFeel.h"
 #include "window/BandColumn.h"
 #include "window/Knob.h"
+#include "window/Manager.h"
 #include "window/PluginWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -87,7 +88,7 @@ public:
     };
 
     //==============================================================================
-    // Opens the plug-in manager for a band's slot; empty until the manager is there.
+    // Opens the plug-in manager for a band's slot; empty until the end of the constructor.
     std::function<void (int band, int slot)> openManager;
     OrvantelAudioProcessor& processor;
 
@@ -118,6 +119,9 @@ public:
 
     // The hosted plug-ins' windows, at band x 8 + slot.
     std::unique_ptr<ov::PluginWindow> pluginWindows[40];
+
+    // The plug-in manager, laid over the whole canvas while it is shown.
+    ov::Manager manager;
 
     // Timer ticks so far.
     int tickCount = 0;

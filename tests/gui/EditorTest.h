@@ -6,6 +6,7 @@
 #include "engine/PluginProcessor.h"
 #include "tests/gui/EditorFrame.h"
 #include "tests/gui/GuiTest.h"
+#include "tests/gui/PluginLists.h"
 
 namespace gui
 {
@@ -84,6 +85,9 @@ struct EditorTest : gui::Test
 {
     OrvantelAudioProcessor processor;
     std::unique_ptr<gui::EditorFrame> frame;
+
+    // Something scanned before: the window opens without the plug-in manager's intro over it.
+    EditorTest() { processor.library->knownPlugins.addType (gui::listedPlugin ("Listed")); }
 
     ~EditorTest() override { frame.reset(); }
 

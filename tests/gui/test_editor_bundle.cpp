@@ -4,6 +4,7 @@
 #include "tests/DcTrace.h"
 #include "tests/gui/EditorFrame.h"
 #include "tests/gui/GuiTest.h"
+#include "tests/gui/PluginLists.h"
 
 namespace
 {
@@ -19,6 +20,8 @@ int storedWidth (test::PluginHost& host)
 
 TEST_F (EditorInHost, OpensFollowsTheHostAndLeavesTheMessageThreadBehind)
 {
+    // Scanned before, so the window opens without the plug-in manager's intro over it.
+    gui::writeListFileWithOnePlugin();
     test::PluginHost host;
     ASSERT_TRUE (host.loaded()) << host.error;
     host.prepare (48000.0, 64);
