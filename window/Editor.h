@@ -1,6 +1,8 @@
 #pragma once
 
 #include "look/ClickZone.h"
+#include "look/ThemeEditor.h"
+#include "look/ThemeWindow.h"
 #include "look/TipsWindow.h"
 #include "look/TurquesaLookAndFeel.h"
 #include "look/WarnLookAndFeel.h"
@@ -45,8 +47,12 @@ public:
     void paintBody (juce::Graphics&);
     // Sets every caption and tooltip in the current language.
     void updateTexts();
-    // The About box (a click on the logo or the title).
+    // The About box (a click on the logo or the title), which leads to the theme menu.
     void showAbout();
+    // Re-applies the palette to the window's looks and repaints it.
+    void refreshColours();
+    // Opens the theme editor in its window beside this one (a new one replaces an open one).
+    void openThemeEditor();
 
     // The canvas width for a band count: 960 for 2 and 3 bands, 1084 for 4, 1352 for 5.
     static int logicalWidth (int numBands);
@@ -93,6 +99,10 @@ public:
 
     // Where the OUTPUT value is written, in canvas coordinates.
     juce::Rectangle<int> outputValueArea;
+
+    // The theme editor and the window that shows it, while the user makes a theme.
+    std::unique_ptr<ui::tema::Editor> themeEditor;
+    std::unique_ptr<fam::VentanaTema> themeWindow;
 
     // The band count the layout was last made for; 0 before the first layout.
     int shownBands = 0;
