@@ -79,11 +79,13 @@ void VentanaTema::timerCallback()
     if (content == nullptr || content->getWidth() <= 8)
         return;
 
-    const auto pixel = content->createComponentSnapshot ({ 14, content->getHeight() / 2, 1, 1 }, false, 1.0f);
-    if (! pixel.isValid() || pixel.getWidth() < 1 || pixel.getHeight() < 1)
+    // The point (14, half the height) with one pixel around it: JUCE's software renderer covers
+    // a lone pixel's clip only to 253 of 255, which would read as translucent.
+    const auto area = content->createComponentSnapshot ({ 13, content->getHeight() / 2 - 1, 3, 3 }, false, 1.0f);
+    if (! area.isValid() || area.getWidth() < 2 || area.getHeight() < 2)
         return;
 
-    const auto colour = pixel.getPixelAt (0, 0);
+    const auto colour = area.getPixelAt (1, 1);
     if (colour.isOpaque() && colour != findColour (juce::ResizableWindow::backgroundColourId))
         setBackgroundColour (colour);
 }
