@@ -126,6 +126,14 @@ TEST_F (ThemeEditor, PanelInALargerComponentTakesOnlyItsOwnClicks)
     EXPECT_EQ (te.panelBounds(), juce::Rectangle<int> (0, 300, 440, 300));
     EXPECT_EQ (te.swatches[4].getPosition(), juce::Point<int> (230, 350));
 
+    // The name field keeps no control characters nor white space other than the plain space, and
+    // at most 60 characters, also when text is pasted.
+    te.nameField.setText ({});
+    te.nameField.insertTextAtCaret ("a\tb\nc\r d\x01" "e");
+    EXPECT_EQ (te.nameField.getText(), "abc de");
+    te.nameField.insertTextAtCaret (repeated ("0123456789", 70));
+    EXPECT_EQ (te.nameField.getText(), "abc de" + repeated ("0123456789", 54));
+
     // Indexes outside the palette change nothing.
     const auto before = gui::hexOf (ui::Palette::colours());
     te.setLiveColour (8, juce::Colours::red);

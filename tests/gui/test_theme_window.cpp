@@ -60,6 +60,7 @@ TEST_F (ThemeWindow, FrameTitleAndLook)
     // Under a host's own window the title is the plug-in's name.
     EXPECT_EQ (frame->getParentComponent(), nullptr);
     EXPECT_EQ (window.getName(), "ORVANTEL");
+    EXPECT_EQ (fam::VentanaTema::titleFor (e.aboutZone), "ORVANTEL") << "from a component inside the plug-in window";
     EXPECT_EQ (te->getBounds(), juce::Rectangle<int> (0, 0, 440, 300));
     EXPECT_EQ (window.getContentComponent(), te);
     EXPECT_FALSE (window.isResizable());
