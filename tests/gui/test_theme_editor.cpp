@@ -188,7 +188,8 @@ TEST_F (ThemeEditor, PickerChangesGoLiveEverywhere)
     ASSERT_TRUE (gui::pumpUntil ([&] { return ui::Palette::acento == accent; })) << gui::hex (ui::Palette::acento);
     EXPECT_EQ (gui::hex (te->swatches[3].colour), gui::hex (accent));
     EXPECT_EQ (te->saveButton.getProperties()["colour"].toString(), gui::hex (accent));
-    const auto* save = gui::findText (gui::textsOf (te->saveButton), "SAVE");
+    const auto saveTexts = gui::textsOf (te->saveButton);
+    const auto* save = gui::findText (saveTexts, "SAVE");
     ASSERT_NE (save, nullptr);
     EXPECT_EQ (gui::hex (save->colour), gui::hex (accent.withAlpha ((juce::uint8) 0xd9)));
     EXPECT_EQ (ui::Palette::generation.load(), generation);
