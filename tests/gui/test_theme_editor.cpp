@@ -108,6 +108,17 @@ TEST_F (ThemeEditor, OpensWithTheColoursInUseInBothLanguages)
         gui::click (te->cancelButton);
         ASSERT_EQ (editor().themeEditor, nullptr);
     }
+
+    // In Spanish with the built-in theme, and saved without a name.
+    applyBuiltInTheme (appSettings);
+    editor().openThemeEditor();
+    auto& field = editor().themeEditor->nameField;
+    EXPECT_EQ (field.getText(), "Mi tema");
+    field.setText ("...");
+    gui::click (editor().themeEditor->saveButton);
+    EXPECT_EQ (editor().themeEditor, nullptr);
+    EXPECT_EQ (currentThemeFileName(), "Mi tema.qftema");
+    EXPECT_TRUE (getThemesFolder().getChildFile ("Mi tema.qftema").existsAsFile());
 }
 
 TEST_F (ThemeEditor, PanelInALargerComponentTakesOnlyItsOwnClicks)
