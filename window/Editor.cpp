@@ -4,6 +4,7 @@
 #include "look/Drawing.h"
 #include "look/Palette.h"
 #include "look/ThemeFiles.h"
+#include "look/ThemeMenu.h"
 #include "window/BandNames.h"
 #include "window/Emblem.h"
 #include "window/Format.h"
@@ -125,6 +126,15 @@ OrvantelEditor::~OrvantelEditor()
 
     if (aboutBox != nullptr)
         aboutBox.deleteAndZero();
+
+    // A theme being made goes unsaved: its window and editor go without their callbacks, and the
+    // stored theme comes back.
+    if (themeEditor != nullptr)
+    {
+        themeWindow.reset();
+        themeEditor.reset();
+        loadThemeFromSettings (appSettings);
+    }
 
     // A drag the window closes under: its attachment, which ends the host's gesture at the
     // release, goes before the knob.
@@ -459,19 +469,32 @@ void OrvantelEditor::showAbout()
         return;
     }
 
-    // A window of its own that refers to nothing of the editor's; it closes with the editor.
-    const auto options = juce::MessageBoxOptions()
-                             .withIconType (juce::MessageBoxIconType::NoIcon)
-                             .withTitle ("ORVANTEL 1.1.2")
-                             .withMessage (tr ("Contenedor multibanda de Quimerafonte. Gratis.\n\n"
-                                               "Parte la señal en 2 a 5 bandas y pasa cada una por su propia cadena de "
-                                               "hasta 8 plugins, con la latencia compensada entre bandas. Arrastra los "
-                                               "cortes sobre el espectro.",
-                                               "Multiband container by Quimerafonte. Free.\n\n"
-                                               "Splits the signal into 2 to 5 bands and runs each one through its own "
-                                               "chain of up to 8 plugins, with latency compensated across bands. Drag "
-                                               "the crossovers on the spectrum."))
-                             .withButton (TRANS ("OK"));
-    juce::AlertWindow::showAsync (options, [] (int) {});
+    // A window of its own; its theme menu opens beside the logo area while the window exists.
+    showAboutBox (appSettings, "ORVANTEL 1.1.2",
+                  tr ("Contenedor multibanda de Quimerafonte. Gratis.\n\n"
+                      "Parte la señal en 2 a 5 bandas y pasa cada una por su propia cadena de hasta 8 plugins, con "
+                      "la latencia compensada entre bandas. Arrastra los cortes sobre el espectro.",
+                      "Multiband container by Quimerafonte. Free.\n\n"
+                      "Splits the signal into 2 to 5 bands and runs each one through its own chain of up to 8 "
+                      "plugins, with latency compensated across bands. Drag the crossovers on the spectrum."),
+                  aboutZone, [this] { openThemeEditor(); }, [this] { refreshColours(); });
     aboutBox = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+}
+
+void OrvantelEditor::openThemeEditor()
+{
+    themeWindow.reset();
+    themeEditor = std::make_unique<ui::tema::Editor> (appSettings);
+    themeEditor->onChange = [this] { refreshColours(); };
+    themeEditor->onClose = [this]
+    {
+        themeWindow.reset();
+        themeEditor.reset();
+        refreshColours();
+    };
+    themeWindow = std::make_unique<fam::VentanaTema> (*themeEditor, *this, [this]
+    {
+        if (themeEditor != nullptr)
+            themeEditor->cancel();
+    });
 }

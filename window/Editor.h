@@ -1,6 +1,8 @@
 #pragma once
 
 #include "look/ClickZone.h"
+#include "look/ThemeEditor.h"
+#include "look/ThemeWindow.h"
 #include "look/TipsWindow.h"
 #include "look/TurquesaLookAndFeel.h"
 #include "look/WarnLookAndFeel.h"
@@ -48,8 +50,10 @@ public:
     void paintBody (juce::Graphics&);
     // Sets every caption and tooltip in the current language.
     void updateTexts();
-    // The About box (a click on the logo or the title).
+    // The About box (a click on the logo or the title), which leads to the theme menu.
     void showAbout();
+    // Opens the theme editor in its window beside this one (a new one replaces an open one).
+    void openThemeEditor();
 
     // Re-applies the palette to the looks and every control (after a theme change).
     void refreshColours();
@@ -122,6 +126,10 @@ public:
 
     // The plug-in manager, laid over the whole canvas while it is shown.
     ov::Manager manager;
+
+    // The theme editor and the window that shows it, while the user makes a theme.
+    std::unique_ptr<ui::tema::Editor> themeEditor;
+    std::unique_ptr<fam::VentanaTema> themeWindow;
 
     // Timer ticks so far.
     int tickCount = 0;

@@ -568,18 +568,19 @@ TEST_F (Editor, AboutBox)
                        : "Contenedor multibanda de Quimerafonte. Gratis.\n\nParte la señal en 2 a 5 bandas y pasa cada "
                          "una por su propia cadena de hasta 8 plugins, con la latencia compensada entre bandas. "
                          "Arrastra los cortes sobre el espectro."));
-        EXPECT_EQ (alert->getNumButtons(), 1);
-        auto* ok = gui::findButton (*alert, "OK");
-        ASSERT_NE (ok, nullptr);
+        EXPECT_EQ (alert->getNumButtons(), 2);
+        EXPECT_NE (gui::findButton (*alert, english ? "Themes" : "Temas"), nullptr);
+        auto* close = gui::findButton (*alert, english ? "Close" : "Cerrar");
+        ASSERT_NE (close, nullptr);
         EXPECT_EQ (alert->getParentComponent(), nullptr) << "a window of its own";
         if (english)
             gui::saveScreenshot (gui::screenSnapshot (alert->getScreenBounds().getUnion (frame->getScreenBounds())),
                                  "window-frame/about-box");
 
         const auto before = processor.parameters.copyState().toXmlString();
-        gui::click (*ok);
+        gui::click (*close);
         EXPECT_TRUE (gui::pumpUntil ([] { return gui::findAlert() == nullptr; }));
-        EXPECT_EQ (processor.parameters.copyState().toXmlString(), before) << "OK changes nothing";
+        EXPECT_EQ (processor.parameters.copyState().toXmlString(), before) << "Close changes nothing";
     }
 
     // The box goes with the window.

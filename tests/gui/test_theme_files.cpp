@@ -1,5 +1,6 @@
 // Theme files in the user's Documents folder: writing, reading, listing, applying, restoring and
 // showing the folder, through real files in a temporary HOME.
+#include "tests/gui/FakeOpener.h"
 #include "tests/gui/GuiTest.h"
 #include "tests/gui/Watchdog.h"
 
@@ -386,20 +387,6 @@ TEST_F (ThemeFiles, ListsTheFolderInNaturalOrder)
     EXPECT_FALSE (compareThemeFiles (juce::File ("/t/a.qftema"), juce::File ("/t/A.qftema")));
 }
 
-namespace
-{
-// The processes this one started that have ended but were not reaped.
-int zombieChildren()
-{
-    int zombies = 0;
-    for (auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        for (auto& pid : juce::StringArray::fromTokens (task.getChildFile ("children").loadFileAsString(), " \n", {}))
-            if (pid.isNotEmpty())
-                zombies += juce::File ("/proc/" + pid + "/stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim().startsWith ("Z") ? 1 : 0;
-    return zombies;
-}
-}
-
 TEST_F (ThemeFiles, OpensTheFolderWithThePathAsItsOwnArgument)
 {
     // A home folder whose name a shell would expand.
@@ -410,14 +397,8 @@ TEST_F (ThemeFiles, OpensTheFolderWithThePathAsItsOwnArgument)
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
     base.setAsCurrentWorkingDirectory();
 
-    // A fake opener first on PATH: it writes how many arguments it got, then each on its line.
-    const auto bin = home.home().getChildFile ("bin");
-    const auto log = home.home().getChildFile ("opener.log");
-    writeText (bin.getChildFile ("xdg-open"),
-               "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '"
-                   + log.getFullPathName() + ".part'\nmv '" + log.getFullPathName() + ".part' '" + log.getFullPathName() + "'\n");
-    ASSERT_EQ (chmod (bin.getChildFile ("xdg-open").getFullPathName().toRawUTF8(), 0755), 0);
-    const test::ScopedVariable path ("PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {}));
+    const gui::FakeFolderOpener fakeOpener (home.home());
+    const auto& log = fakeOpener.log;
 
     const auto folder = getThemesFolder();
     EXPECT_EQ (folder, oddHome.getChildFile ("Documents/Quimerafonte/Temas"));
@@ -433,7 +414,7 @@ TEST_F (ThemeFiles, OpensTheFolderWithThePathAsItsOwnArgument)
         EXPECT_FALSE (place.getChildFile ("p").exists()) << place.getFullPathName();
         EXPECT_FALSE (place.getChildFile ("q").exists()) << place.getFullPathName();
     }
-    EXPECT_TRUE (gui::pumpUntil ([] { return zombieChildren() == 0; }, 2000));
+    EXPECT_TRUE (gui::pumpUntil ([] { return gui::zombieChildren() == 0; }, 2000));
     workingDirectory.setAsCurrentWorkingDirectory();
 
     // The opener is replaceable, and it is not called without a folder to show.
