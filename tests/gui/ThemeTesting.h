@@ -9,6 +9,7 @@
 #include "look/ThemeWindow.h"
 #include "tests/gui/EditorFrame.h"
 #include "tests/gui/GuiTest.h"
+#include "tests/gui/PluginLists.h"
 
 #include <array>
 #include <cmath>
@@ -64,6 +65,9 @@ struct ThemeTest : Test
 {
     OrvantelAudioProcessor processor;
     std::unique_ptr<EditorFrame> frame;
+
+    // Something scanned before: the window opens without the plug-in manager's intro over it.
+    ThemeTest() { processor.library->knownPlugins.addType (listedPlugin ("Listed")); }
 
     ~ThemeTest() override { frame.reset(); }
 
