@@ -98,6 +98,7 @@ Manager::Manager (Library& lib, Host& bandHost) : library (lib), host (bandHost)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     createPlugin = [this] (const juce::PluginDescription& description) { return library.createInstance (description); };
+    launchFolderChooser = [this] { openFolderChooser(); };
     setVisible (false);
 
     pluginRows = std::make_unique<Rows>();
@@ -165,7 +166,7 @@ Manager::Manager (Library& lib, Host& bandHost) : library (lib), host (bandHost)
         library.resetSearchPath (selectedFormatName());
         refresh();
     };
-    addFolderButton.onClick = [this] { chooseFolder(); };
+    addFolderButton.onClick = [this] { launchFolderChooser(); };
     removeFolderButton.onClick = [this] { removeSelectedFolder(); };
     retryButton.onClick = [this] { retryRow (blacklistList.getSelectedRow()); };
     scanButton.onClick = [this] { library.startScan (selectedFormatName()); };
@@ -344,7 +345,7 @@ void Manager::retryRow (int row)
         library.knownPlugins.removeFromBlacklist (blacklisted[row]);
 }
 
-void Manager::chooseFolder()
+void Manager::openFolderChooser()
 {
     folderChooser = std::make_unique<juce::FileChooser> (tr ("Carpeta de plugins", "Plugin folder"), juce::File(),
                                                          juce::String(), true);
@@ -354,12 +355,16 @@ void Manager::chooseFolder()
 
 void Manager::addChosenFolder (const juce::FileChooser& chooser)
 {
-    const auto chosen = chooser.getResult();
-    if (chosen.getFullPathName().isEmpty())
+    addFolder (chooser.getResult());
+}
+
+void Manager::addFolder (const juce::File& folder)
+{
+    if (folder.getFullPathName().isEmpty())
         return;
 
     auto path = library.getSearchPath (selectedFormatName());
-    path.addIfNotAlreadyThere (chosen);
+    path.addIfNotAlreadyThere (folder);
     library.setSearchPath (selectedFormatName(), path);
     refresh();
 }
@@ -529,7 +534,16 @@ void Manager::paintFinder (juce::Graphics& g)
     const auto file = library.nowScanning();
     g.setColour (ui::Palette::rotulos);
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::plain));
-    g.drawText (juce::File::isAbsolutePath (file) ? juce::File (file).getFileName() : file, status, left, true);
+    g.drawText (statusFileName (file), status, left, true);
+}
+
+juce::String Manager::statusFileName (const juce::String& fileOrIdentifier)
+{
+    // A backslash is an ordinary character in a file name here, and an identifier that is not an
+    // absolute path is no file at all: only its last part is shown.
+    if (juce::File::isAbsolutePath (fileOrIdentifier))
+        return juce::File (fileOrIdentifier).getFileName();
+    return fileOrIdentifier.fromLastOccurrenceOf ("/", false, false);
 }
 
 void Manager::paintOverChildren (juce::Graphics& g)

@@ -97,12 +97,21 @@ public:
     void removeSelectedFolder();
     // Adds the folder the user chose to the search (nothing when the chooser was cancelled).
     void addChosenFolder (const juce::FileChooser& chooser);
+    // Adds a folder to the search unless it is listed already; the path is stored either way.
+    // An empty file (nothing chosen) changes nothing.
+    void addFolder (const juce::File& folder);
+
+    // The name the status line shows for the file being probed: the last part of its path as
+    // this system writes paths; empty while nothing was probed yet.
+    static juce::String statusFileName (const juce::String& fileOrIdentifier);
 
     juce::String selectedFormatName() const;
     juce::String selectedFormatLabel() const;
 
     //==============================================================================
     std::function<std::unique_ptr<juce::AudioPluginInstance> (const juce::PluginDescription&)> createPlugin;
+    // ADD's action: opens the folder chooser, whose answer goes to addChosenFolder.
+    std::function<void()> launchFolderChooser;
     // The last load error, drawn under the plug-in list.
     juce::String errorText;
     Library& library;
@@ -136,7 +145,7 @@ public:
 
 private:
     void toggleFavourite (int row);
-    void chooseFolder();
+    void openFolderChooser();
     void setListColours();
     void layOutFinder (juce::Rectangle<int> content);
     void paintFinder (juce::Graphics&);

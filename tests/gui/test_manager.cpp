@@ -8,6 +8,8 @@
 #include "tests/gui/GuiTest.h"
 #include "tests/gui/PluginLists.h"
 
+#include <optional>
+
 namespace
 {
 const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
@@ -111,6 +113,34 @@ juce::StringArray visibleControls (ov::Manager& m)
         if (control->isVisible())
             names.add (name);
     return names;
+}
+}
+
+//==============================================================================
+// The finder's folders, format row, scanning status and folder dialog.
+namespace
+{
+// The list file's PATHS value for VST3, or nullopt when it holds none (or there is no file).
+std::optional<juce::String> storedPathsValue (const juce::File& listFile)
+{
+    const auto xml = juce::parseXML (listFile);
+    if (xml == nullptr)
+        return std::nullopt;
+    for (auto* element : xml->getChildWithTagNameIterator ("PATHS"))
+        if (element->getStringAttribute ("format") == "VST3")
+            return element->getStringAttribute ("value");
+    return std::nullopt;
+}
+
+const char* const defaultFolders = "~/.vst3/;/usr/lib/vst3/;/usr/local/lib/vst3/";
+
+// The folder dialog that JUCE shows for a folder chooser here, or nullptr.
+juce::FileChooserDialogBox* findFolderDialog()
+{
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            return dialog;
+    return nullptr;
 }
 }
 
@@ -639,9 +669,279 @@ TEST_F (Manager, FoldersAreRemovedAndResetAndTheListFileFollows)
     EXPECT_EQ (rowTexts (*m.folderRows), juce::StringArray { b.getFullPathName() });
     EXPECT_EQ (juce::File (storedPaths()), b);
 
+    // The last folder goes too: an empty list, and a scan searches nothing (the gain in b stays
+    // unfound) and still ends at full progress.
+    copy (test::fixtures::gain(), b);
+    gui::click (m.folderList, rowPoint (0, 100));
+    gui::click (m.removeFolderButton);
+    EXPECT_EQ (m.folderRows->getNumRows(), 0);
+    EXPECT_EQ (storedPathsValue (library.listFile), std::optional<juce::String> (""));
+    EXPECT_EQ (ov::Library (library.listFile).getSearchPath ("VST3").getNumPaths(), 0);
+    gui::saveScreenshot (*frame, "finder/no-folders");
+    gui::click (m.scanButton);
+    ASSERT_TRUE (waitForTheScanToEnd (20000 * ORVANTEL_TEST_SLOWNESS));
+    gui::pump (100);
+    EXPECT_EQ (library.knownPlugins.getNumTypes(), 0);
+    EXPECT_EQ (m.progressValue, 1.0);
+    EXPECT_TRUE (m.scanButton.isVisible());
+
+    // UPDATE forgets the stored folders: no PATHS in the file, the defaults are back.
     gui::click (m.defaultFoldersButton);
     const auto defaults = library.findFormat ("VST3")->getDefaultLocationsToSearch();
     EXPECT_EQ (m.folderRows->getNumRows(), defaults.getNumPaths());
     EXPECT_EQ (storedPaths(), defaults.toString());
+    EXPECT_EQ (storedPathsValue (library.listFile), std::nullopt);
     EXPECT_TRUE (library.searchPaths.empty());
+}
+
+TEST_F (Manager, AFreshHomeShowsTheDefaultFoldersAndAddAppendsAFolderOnce)
+{
+    library.searchPaths.clear();
+    open();
+    auto& m = manager();
+    gui::click (m.openFinderButton);
+    const juce::StringArray defaults { home.home().getChildFile (".vst3").getFullPathName(), "/usr/lib/vst3",
+                                       "/usr/local/lib/vst3" };
+    EXPECT_EQ (rowTexts (*m.folderRows), defaults);
+    EXPECT_EQ (storedPathsValue (library.listFile), std::nullopt);
+    for (const auto& row : defaults)
+        EXPECT_TRUE (drawn (row)) << row;
+    gui::saveScreenshot (*frame, "finder/idle-default-folders");
+
+    const auto mine = home.home().getChildFile ("mine");
+    const auto semicolon = home.home().getChildFile ("a;b");
+    struct Case { const char* what; juce::File chosen; juce::StringArray rows; juce::String stored; };
+    const Case cases[] {
+        { "a new folder", mine, juce::StringArray { defaults[0], defaults[1], defaults[2], mine.getFullPathName() },
+          juce::String (defaultFolders) + ";" + mine.getFullPathName() },
+        { "the home folder's, as the default names it", juce::File ("~/.vst3"), defaults, defaultFolders },
+        { "the home folder's, in full", home.home().getChildFile (".vst3"), defaults, defaultFolders },
+        { "a listed folder with a trailing slash", juce::File ("/usr/lib/vst3/"), defaults, defaultFolders },
+        { "a folder with a semicolon in its name", semicolon,
+          juce::StringArray { defaults[0], defaults[1], defaults[2], semicolon.getFullPathName() },
+          juce::String (defaultFolders) + ";\"" + semicolon.getFullPathName() + "\"" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        library.resetSearchPath ("VST3");
+        ASSERT_TRUE (library.listFile.deleteFile());
+        m.refresh();
+        m.launchFolderChooser = [&] { m.addFolder (c.chosen); };
+        gui::click (m.addFolderButton);
+        EXPECT_EQ (rowTexts (*m.folderRows), c.rows);
+        EXPECT_EQ (storedPathsValue (library.listFile), std::optional<juce::String> (c.stored)) << "stored also when nothing was added";
+        const auto reread = ov::Library (library.listFile).getSearchPath ("VST3");
+        EXPECT_EQ (reread.getNumPaths(), c.rows.size());
+        EXPECT_EQ (reread[reread.getNumPaths() - 1].getFullPathName(), c.rows[c.rows.size() - 1]);
+        if (c.chosen == mine)
+        {
+            EXPECT_TRUE (drawn (mine.getFullPathName()));
+            gui::saveScreenshot (*frame, "finder/after-add");
+        }
+    }
+
+    // Nothing chosen (the dialog cancelled): the list file keeps its bytes.
+    juce::MemoryBlock before;
+    ASSERT_TRUE (library.listFile.loadFileAsData (before));
+    const auto rowsBefore = rowTexts (*m.folderRows);
+    m.launchFolderChooser = [&] { m.addFolder (juce::File()); };
+    gui::click (m.addFolderButton);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (library.listFile.loadFileAsData (after));
+    EXPECT_EQ (before, after);
+    EXPECT_EQ (rowTexts (*m.folderRows), rowsBefore);
+}
+
+TEST_F (Manager, TheFormatRowOffersVst3AndRefreshesOnAChange)
+{
+    open();
+    auto& m = manager();
+    gui::click (m.openFinderButton);
+    ASSERT_EQ (m.formatBox.getNumItems(), 1);
+    EXPECT_EQ (m.formatBox.getItemText (0), "VST3");
+    EXPECT_EQ (m.formatBox.getItemId (0), 1);
+    EXPECT_EQ (m.formatBox.getSelectedId(), 1);
+    EXPECT_EQ (m.formatBox.getText(), "VST3");
+    EXPECT_TRUE (drawn ("VST3"));
+
+    // A change of the box refreshes (the scan caption is rebuilt in the language now set); with
+    // nothing selected the one format still applies.
+    appSettings.languageCache = 0;
+    m.formatBox.setSelectedId (0, juce::sendNotificationSync);
+    EXPECT_EQ (m.scanButton.getButtonText(), "ESCANEAR PLUGINS VST3");
+    EXPECT_EQ (m.selectedFormatName(), "VST3");
+    EXPECT_EQ (m.selectedFormatLabel(), "VST3");
+    EXPECT_EQ (rowTexts (*m.folderRows), juce::StringArray { plugins.getFullPathName() });
+}
+
+TEST_F (Manager, FinderTooltipsInBothLanguages)
+{
+    open();
+    auto& m = manager();
+    gui::click (m.openFinderButton);
+
+    struct Case { const char* what; std::function<juce::String()> tooltip; const char* english; const char* spanish; };
+    const Case cases[] {
+        { "format", [&] { return m.formatBox.getTooltip(); }, "Plugin format to scan", "Formato de plugin que se escanea" },
+        { "UPDATE", [&] { return m.defaultFoldersButton.getTooltip(); },
+          "Goes back to the system's standard folders for this format",
+          "Vuelve a las carpetas estándar del sistema para este formato" },
+        { "ADD", [&] { return m.addFolderButton.getTooltip(); }, "Adds a folder to the search",
+          "Añade una carpeta a la búsqueda" },
+        { "REMOVE", [&] { return m.removeFolderButton.getTooltip(); }, "Removes the chosen folder from the search",
+          "Quita de la búsqueda la carpeta elegida" },
+        { "RETRY", [&] { return m.retryButton.getTooltip(); },
+          "Takes the chosen file off the blacklist: the next scan tries it again",
+          "Saca el archivo elegido de la lista negra: el próximo escaneo lo prueba otra vez" },
+        { "SCAN", [&] { return m.scanButton.getTooltip(); },
+          "Looks for plugins in the listed folders, in a separate program: if one fails, the DAW never notices\n"
+          "It only scans when you ask",
+          "Busca plugins en las carpetas de la lista, en un programa aparte: si uno falla, el DAW no se entera\n"
+          "Solo se escanea cuando lo pides" },
+        { "ABORT", [&] { return m.abortButton.getTooltip(); }, "Stops the scan; what was already found is kept",
+          "Detiene el escaneo; lo ya encontrado se conserva" },
+        { "progress", [&] { return m.progressBar.getTooltip(); }, "Scan progress", "Avance del escaneo" },
+        { "folder rows", [&] { return m.folderRows->getTooltipForRow (0); },
+          "Folders that get scanned; choose one and press REMOVE", "Carpetas que se escanean; elige una y pulsa QUITAR" },
+        { "blacklist rows", [&] { return m.blacklistRows->getTooltipForRow (0); },
+          "Files that failed to scan and aren't tried again; double-click or RETRY takes them off the list",
+          "Archivos que fallaron al escanear y no se vuelven a probar; doble clic o REINTENTAR los saca de la lista" },
+    };
+    for (const bool english : { false, true })
+    {
+        appSettings.languageCache = english ? 1 : 0;
+        frame->editor().updateTexts();
+        for (const auto& c : cases)
+            EXPECT_EQ (c.tooltip(), juce::String::fromUTF8 (english ? c.english : c.spanish))
+                << c.what << (english ? " (English)" : " (Spanish)");
+    }
+
+    // A row's tip shows as the pointer rests on the folder list.
+    gui::move (m.folderList, rowPoint (0, 100));
+    ASSERT_TRUE (gui::pumpUntil ([] { return gui::findShownTooltip() != nullptr; }, 4000));
+    auto* underMouse = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    ASSERT_NE (underMouse, nullptr);
+    EXPECT_EQ (gui::findShownTooltip()->getTipFor (*underMouse), "Folders that get scanned; choose one and press REMOVE");
+    gui::saveScreenshot (gui::screenSnapshot (frame->getScreenBounds()), "finder/folder-tip");
+}
+
+TEST (ManagerStatus, NamesTheProbedFileAsThisSystemWritesPaths)
+{
+    struct Case { const char* identifier; const char* shown; };
+    const Case cases[] {
+        { "/usr/lib/vst3/ZamComp.vst3", "ZamComp.vst3" },
+        { "/tmp/plugins/Odd\\Name.vst3", "Odd\\Name.vst3" }, // a backslash is part of the name
+        { "/tmp/plugins/Folder/", "Folder" },
+        { "C:\\Plugins\\Gain.vst3", "C:\\Plugins\\Gain.vst3" }, // no path here: shown as it is
+        { "plugins/Gain.vst3", "Gain.vst3" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ov::Manager::statusFileName (c.identifier), c.shown) << c.identifier;
+}
+
+TEST_F (Manager, WhileAFileIsProbedTheStatusNamesItAndAnAddedFolderWaitsForTheNextScan)
+{
+    const auto hang = copy (test::fixtures::hang(), plugins);
+    const auto later = home.home().getChildFile ("later");
+    copy (test::fixtures::gain(), later);
+    library.scanTimeoutMs = 4 * test::probeTimeoutMs; // time to look while it hangs
+    open();
+    auto& m = manager();
+    gui::click (m.openFinderButton);
+    gui::click (m.scanButton);
+    ASSERT_TRUE (gui::pumpUntil ([&] { return library.nowScanning() == hang; }, 20000));
+    gui::pump (50);
+    ASSERT_TRUE (library.isScanning());
+    EXPECT_FALSE (m.formatBox.isEnabled());
+    EXPECT_FALSE (m.defaultFoldersButton.isEnabled());
+
+    struct Language { bool english; const char* status; const char* abort; const char* screenshot; };
+    for (const auto& language : { Language { true, "Scanning VST3 plugins\xe2\x80\xa6", "ABORT", "finder/scanning" },
+                                  Language { false, "Escaneando plugins VST3\xe2\x80\xa6", "ABORTAR",
+                                             "finder/scanning-spanish" } })
+    {
+        SCOPED_TRACE (language.english ? "English" : "Spanish");
+        appSettings.languageCache = language.english ? 1 : 0;
+        frame->editor().updateTexts();
+        const auto texts = gui::textsOf (m);
+        const auto* status = gui::findText (texts, juce::String::fromUTF8 (language.status));
+        ASSERT_NE (status, nullptr);
+        EXPECT_TRUE (status->bold);
+        EXPECT_FLOAT_EQ (status->height, 13.0f);
+        EXPECT_EQ (gui::hex (status->colour), gui::hex (ui::Palette::texto));
+        EXPECT_TRUE (m.statusBounds.withHeight (22).toFloat().contains (status->bounds.getCentre()));
+
+        const auto* name = gui::findText (texts, "OrvantelHang.vst3");
+        ASSERT_NE (name, nullptr) << "exactly the file's name";
+        EXPECT_FALSE (name->bold);
+        EXPECT_FLOAT_EQ (name->height, 11.0f);
+        EXPECT_EQ (name->typeface, juce::Font::getDefaultMonospacedFontName());
+        EXPECT_EQ (gui::hex (name->colour), gui::hex (ui::Palette::rotulos));
+        EXPECT_TRUE (m.statusBounds.withTrimmedTop (22).toFloat().contains (name->bounds.getCentre()));
+        for (const auto& text : texts)
+            if (m.statusBounds.toFloat().contains (text.bounds.getCentre()))
+                EXPECT_TRUE (&text == status || &text == name) << text.text;
+
+        const auto* abort = gui::findText (texts, language.abort);
+        ASSERT_NE (abort, nullptr);
+        EXPECT_EQ (gui::hex (abort->colour.withAlpha ((juce::uint8) 0xff)), gui::hex (ui::Palette::warning))
+            << "the caption's colour (at the look's resting alpha)";
+        gui::saveScreenshot (*frame, language.screenshot);
+    }
+    appSettings.languageCache = 1;
+    frame->editor().updateTexts();
+
+    // ADD works during the scan and is stored; the running scan keeps its folders.
+    m.launchFolderChooser = [&] { m.addFolder (later); };
+    gui::click (m.addFolderButton);
+    EXPECT_EQ (rowTexts (*m.folderRows), (juce::StringArray { plugins.getFullPathName(), later.getFullPathName() }));
+    EXPECT_EQ (storedPathsValue (library.listFile),
+               std::optional<juce::String> (plugins.getFullPathName() + ";" + later.getFullPathName()));
+    ASSERT_TRUE (waitForTheScanToEnd (30000 * ORVANTEL_TEST_SLOWNESS));
+    gui::pump (100);
+    EXPECT_EQ (library.knownPlugins.getNumTypes(), 0) << "the added folder waits for the next scan";
+    EXPECT_EQ (rowTexts (*m.blacklistRows), juce::StringArray { hang });
+    EXPECT_TRUE (m.formatBox.isEnabled());
+    EXPECT_TRUE (m.defaultFoldersButton.isEnabled());
+}
+
+TEST_F (Manager, AddOpensTheFolderDialogWhichGoesWithTheWindow)
+{
+    open();
+    auto& m = manager();
+    gui::click (m.openFinderButton);
+
+    // Cancelled in English: nothing stored. Left open in Spanish while the window closes: the
+    // dialog goes with it and nothing is called back.
+    for (const bool english : { true, false })
+    {
+        SCOPED_TRACE (english ? "English" : "Spanish");
+        appSettings.languageCache = english ? 1 : 0;
+        frame->editor().updateTexts();
+        gui::click (m.addFolderButton);
+        ASSERT_TRUE (gui::pumpUntil ([] { return findFolderDialog() != nullptr && findFolderDialog()->isShowing(); }));
+        auto* dialog = findFolderDialog();
+        EXPECT_EQ (dialog->getName(), english ? "Plugin folder" : "Carpeta de plugins");
+        EXPECT_TRUE (dialog->isCurrentlyModal());
+        ASSERT_NE (m.folderChooser, nullptr);
+        EXPECT_EQ (m.folderChooser->getResult(), juce::File());
+        gui::pump (300);
+        if (english)
+        {
+            gui::saveScreenshot (*dialog, "finder/folder-dialog");
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            ASSERT_TRUE (gui::pumpUntil ([] { return findFolderDialog() == nullptr; }));
+            EXPECT_NE (m.folderChooser, nullptr) << "kept until the next ADD";
+            EXPECT_FALSE (library.listFile.exists());
+            EXPECT_EQ (rowTexts (*m.folderRows), juce::StringArray { plugins.getFullPathName() });
+        }
+    }
+
+    frame->close();
+    gui::pump (200);
+    EXPECT_EQ (findFolderDialog(), nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_FALSE (library.listFile.exists());
 }
