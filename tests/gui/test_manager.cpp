@@ -708,6 +708,13 @@ TEST_F (Manager, AFreshHomeShowsTheDefaultFoldersAndAddAppendsAFolderOnce)
         EXPECT_TRUE (drawn (row)) << row;
     gui::saveScreenshot (*frame, "finder/idle-default-folders");
 
+    // The folder rows have no star and a double-click does nothing.
+    EXPECT_EQ (m.folderRows->isStarred, nullptr);
+    gui::doubleClick (m.folderList, rowPoint (1, 10));
+    gui::pump (50);
+    EXPECT_EQ (rowTexts (*m.folderRows), defaults);
+    EXPECT_EQ (storedPathsValue (library.listFile), std::nullopt);
+
     const auto mine = home.home().getChildFile ("mine");
     const auto semicolon = home.home().getChildFile ("a;b");
     struct Case { const char* what; juce::File chosen; juce::StringArray rows; juce::String stored; };
