@@ -86,8 +86,7 @@ void linearPhaseSplit (benchmark::State& state)
     const auto left = test::noise (1 << 16, 1), right = test::noise (1 << 16, 2);
     test::BandBuffers out (blockSize);
     int pos = 0;
-    auto processBlock = [&]
-    {
+    auto processBlock = [&] {
         const float* in[2] = { left.data() + pos, right.data() + pos };
         engine.process (in, 2, blockSize, 5, out.bands);
         pos = (pos + blockSize) % (1 << 16);
@@ -134,8 +133,7 @@ void juceConvolutionSplit (benchmark::State& state)
     test::BandBuffers out (blockSize);
     int pos = 0;
 
-    auto processBlock = [&]
-    {
+    auto processBlock = [&] {
         const float* in[2] = { left.data() + pos, right.data() + pos };
         for (int i = 0; i < 4; ++i)
         {
@@ -231,8 +229,7 @@ void fftwFft (benchmark::State& state)
 
 // The targets: the whole split at most half the cost of the four JUCE convolutions, the FFT
 // within twice FFTW's time.
-const bool compared = []
-{
+const bool compared = [] {
     for (const char* rate : { "48000", "96000", "192000" })
         for (const char* block : { "64", "512" })
         {

@@ -17,8 +17,7 @@ void processBlockFiveBands (benchmark::State& state)
     appSettings.languageCache = 1;
     {
         OrvantelAudioProcessor processor;
-        auto set = [&] (const char* id, float plainValue)
-        {
+        auto set = [&] (const char* id, float plainValue) {
             auto* parameter = processor.parameters.getParameter (id);
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
         };
@@ -32,8 +31,7 @@ void processBlockFiveBands (benchmark::State& state)
         juce::AudioBuffer<float> buffer (2, bench::blockSize);
         juce::MidiBuffer midi;
         float spectrum[1024];
-        auto playBlock = [&]
-        {
+        auto playBlock = [&] {
             for (int ch = 0; ch < 2; ++ch)
                 std::copy (blocks.input[(size_t) ch].begin(), blocks.input[(size_t) ch].end(), buffer.getWritePointer (ch));
             processor.processBlock (buffer, midi);

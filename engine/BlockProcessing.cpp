@@ -95,8 +95,7 @@ void OrvantelAudioProcessor::feedSpectrum (const juce::AudioBuffer<float>& buffe
     int start1, size1, start2, size2;
     spectrumFifo.prepareToWrite (buffer.getNumSamples(), start1, size1, start2, size2);
     const float scale = 1.0f / (float) ch;
-    auto feed = [&] (int fifoStart, int count, int bufferStart)
-    {
+    auto feed = [&] (int fifoStart, int count, int bufferStart) {
         for (int i = 0; i < count; ++i)
         {
             float sum = 0.0f;

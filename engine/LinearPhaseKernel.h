@@ -73,7 +73,8 @@ public:
     int freeSpace() const noexcept
     {
         const int used = (writeIndex.load (std::memory_order_relaxed)
-                          - readIndex.load (std::memory_order_acquire) + Capacity) % Capacity;
+                          - readIndex.load (std::memory_order_acquire) + Capacity)
+                         % Capacity;
         return Capacity - 1 - used;
     }
 

@@ -25,8 +25,12 @@ juce::NormalisableRange<float> crossoverRange()
 }
 
 const char* const bandPrefixes[][2] = {
-    { "Solo", "Solo" }, { "Mute", "Silencio" }, { "Bypass", "Bypass" },
-    { "Mix", "Mezcla" }, { "Level", "Nivel" }, { "Delta", "Delta" },
+    { "Solo", "Solo" },
+    { "Mute", "Silencio" },
+    { "Bypass", "Bypass" },
+    { "Mix", "Mezcla" },
+    { "Level", "Nivel" },
+    { "Delta", "Delta" },
 };
 }
 
@@ -92,8 +96,7 @@ juce::String percentToText (float percent, int)
 
 const juce::StringArray& parameterIds()
 {
-    static const juce::StringArray ids = []
-    {
+    static const juce::StringArray ids = [] {
         juce::StringArray list { "cut1", "cut2", "cut3", "cut4", "bands", "mode" };
         for (int i = 0; i < 5; ++i)
             for (auto* prefix : { "solo", "mute", "bypass", "mix", "level", "delta" })

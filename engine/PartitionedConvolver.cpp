@@ -25,8 +25,8 @@ void multiplyAccumulatePlain (double* __restrict sumRe, double* __restrict sumIm
 #if ORVANTEL_X86_SIMD
 // Four bins per register, each in the same arithmetic as the plain loop.
 __attribute__ ((target ("avx"))) int multiplyAccumulateAvx (double* sumRe, double* sumIm, const double* aRe,
-                                                           const double* aIm, const double* bRe,
-                                                           const double* bIm, int count) noexcept
+                                                            const double* aIm, const double* bRe,
+                                                            const double* bIm, int count) noexcept
 {
     int i = 0;
     for (; i + 4 <= count; i += 4)

@@ -38,11 +38,11 @@ public:
 
     int partitionSize = 256;
     int partitionCount = 1;
-    int latency = 0;   // partitionSize + kernelLength / 2: the length of the delay line
-    int fill = 0;      // samples of the partition being filled
-    int fdlIndex = 0;  // slot of the newest spectrum
+    int latency = 0;  // partitionSize + kernelLength / 2: the length of the delay line
+    int fill = 0;     // samples of the partition being filled
+    int fdlIndex = 0; // slot of the newest spectrum
     int delayPos = 0;
-    Fft fft;           // 2 partitionSize points; the convolvers on this input use it too
+    Fft fft; // 2 partitionSize points; the convolvers on this input use it too
     std::vector<std::complex<double>> work;
     std::vector<double> inputBlock[2], previousBlock[2], delayedOut[2], delayLine[2], fdl[2];
 };
@@ -59,8 +59,8 @@ public:
     struct Accumulator
     {
         Kernel* kernel = nullptr;
-        int count = 0;                 // partition products summed so far
-        std::vector<double> sum[2];    // bins 0..P real parts, then imaginary parts
+        int count = 0;              // partition products summed so far
+        std::vector<double> sum[2]; // bins 0..P real parts, then imaginary parts
     };
 
     PartitionedConvolver() = default;

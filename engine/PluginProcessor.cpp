@@ -25,13 +25,11 @@ OrvantelAudioProcessor::OrvantelAudioProcessor()
 
     parameters.addParameterListener ("bands", this);
 
-    host.onLatencyChanged = [this] (int)
-    {
+    host.onLatencyChanged = [this] (int) {
         totalLatency.store (computeTotalLatency());
         requestUpdate();
     };
-    host.instanceFactory = [this] (const juce::PluginDescription& description)
-    {
+    host.instanceFactory = [this] (const juce::PluginDescription& description) {
         return library->createInstance (description);
     };
 

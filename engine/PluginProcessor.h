@@ -74,9 +74,9 @@ public:
         // change, otherwise once its requested value has stood still for 50 ms.
         struct Schedule
         {
-            double built[4] { -1.0, -1.0, -1.0, -1.0 };  // request last handed over, -1 none
-            double seen[4] { -1.0, -1.0, -1.0, -1.0 };   // request last observed
-            double changedAt[4] {};                       // when seen last changed, in ms
+            double built[4] { -1.0, -1.0, -1.0, -1.0 }; // request last handed over, -1 none
+            double seen[4] { -1.0, -1.0, -1.0, -1.0 };  // request last observed
+            double changedAt[4] {};                     // when seen last changed, in ms
             int lastGeneration = -1;
 
             // Forgets what was built when the sample rate has changed since the last call.
@@ -97,11 +97,28 @@ public:
 
     enum ParameterIndex
     {
-        pCut1, pCut2, pCut3, pCut4, pBands, pMode,
+        pCut1,
+        pCut2,
+        pCut3,
+        pCut4,
+        pBands,
+        pMode,
         pBandFirst, // solo, mute, bypass, mix, level, delta for band 0, then band 1, ...
-        pOut = pBandFirst + 30, pBypass, pDelta, numRawParameters
+        pOut = pBandFirst + 30,
+        pBypass,
+        pDelta,
+        numRawParameters
     };
-    enum BandParameter { bSolo, bMute, bBypass, bMix, bLevel, bDelta, numBandParameters };
+    enum BandParameter
+    {
+        bSolo,
+        bMute,
+        bBypass,
+        bMix,
+        bLevel,
+        bDelta,
+        numBandParameters
+    };
 
     // Integer readings of the choices, safe for any raw value a host or project may hand over.
     int readBandCount() const noexcept;

@@ -36,8 +36,7 @@ void Host::rebuildChains (bool force)
     int largestLatency = 0;
     double largestTail = 0.0;
 
-    auto clampedLatency = [limit] (juce::AudioPluginInstance& instance)
-    {
+    auto clampedLatency = [limit] (juce::AudioPluginInstance& instance) {
         return std::clamp (instance.getLatencySamples(), 0, limit);
     };
 
@@ -91,8 +90,7 @@ void Host::rebuildChains (bool force)
         const bool reusable = ! force && old != nullptr && old->wetComp.length == chain->wetComp.length
                               && std::equal (old->entries.begin(), old->entries.end(),
                                              chain->entries.begin(), chain->entries.end(),
-                                             [] (const Chain::Entry& x, const Chain::Entry& y)
-                                             {
+                                             [] (const Chain::Entry& x, const Chain::Entry& y) {
                                                  return x.instance == y.instance && x.on == y.on
                                                         && x.latency == y.latency;
                                              });

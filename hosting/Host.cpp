@@ -126,8 +126,8 @@ bool Host::layoutFits (juce::AudioPluginInstance& instance)
             buses->getReference (i) = i == 0 ? wanted : juce::AudioChannelSet::disabled();
 
     return instance.setBusesLayout (layout)
-        && instance.getTotalNumInputChannels() == numChannels
-        && instance.getTotalNumOutputChannels() == numChannels;
+           && instance.getTotalNumInputChannels() == numChannels
+           && instance.getTotalNumOutputChannels() == numChannels;
 }
 
 //==============================================================================

@@ -70,7 +70,12 @@ public:
     static juce::MemoryBlock makeRequest (const juce::String& formatName, const juce::String& fileOrIdentifier);
 
 private:
-    enum class Sent { notStarted, failed, sent };
+    enum class Sent
+    {
+        notStarted,
+        failed,
+        sent
+    };
     Sent send (const juce::MemoryBlock& request);
 
     std::mutex mutex;

@@ -27,8 +27,8 @@ void setPalette (const juce::String& fileName, const std::array<juce::Colour, ui
 juce::File getThemesFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-               .getChildFile ("Quimerafonte")
-               .getChildFile ("Temas");
+        .getChildFile ("Quimerafonte")
+        .getChildFile ("Temas");
 }
 
 juce::File themeFileNamed (const juce::String& fileName)
@@ -71,7 +71,7 @@ std::optional<ui::Theme> readThemeFile (const juce::File& file)
 
     ui::Theme theme;
     theme.name = (xml->hasAttribute ("nombre") ? xml->getStringAttribute ("nombre")
-                                                : file.getFileNameWithoutExtension())
+                                               : file.getFileNameWithoutExtension())
                      .substring (0, maxNameLength);
     for (size_t i = 0; i < ui::paletteKeys.size(); ++i)
     {

@@ -49,8 +49,7 @@ public:
 // A band host whose copies are in-process gains too.
 inline void createInProcess (ov::Host& host)
 {
-    host.instanceFactory = [] (const juce::PluginDescription&) -> std::unique_ptr<juce::AudioPluginInstance>
-    {
+    host.instanceFactory = [] (const juce::PluginDescription&) -> std::unique_ptr<juce::AudioPluginInstance> {
         return std::make_unique<InProcessGain>();
     };
 }

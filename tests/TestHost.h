@@ -46,8 +46,10 @@ void pump (int ms);
 bool runInFreshProcess (const juce::String& filter, const juce::StringArray& environment,
                         juce::String* output = nullptr);
 bool isChildProcess();
+// clang-format off
 #define ORVANTEL_CHILD_ONLY \
     if (! test::isChildProcess()) GTEST_SKIP() << "runs in a fresh process of its parent test"
+// clang-format on
 // The bundle (.../X.vst3) that holds a built module file (.../X.vst3/Contents/<machine>-linux/X.so).
 juce::File bundleOf (const char* moduleFile);
 
@@ -62,13 +64,13 @@ juce::File scannerProgram();
 // printing 4 MiB to standard output and standard error.
 namespace fixtures
 {
-    juce::File gain();
-    juce::File stereoOnly();
-    juce::File delay();
-    juce::File crash();
-    juce::File hang();
-    juce::File empty();
-    juce::File loud();
+juce::File gain();
+juce::File stereoOnly();
+juce::File delay();
+juce::File crash();
+juce::File hang();
+juce::File empty();
+juce::File loud();
 }
 
 // Stereo white noise, uniform in [-0.5, 0.5), the same for the same seed.

@@ -386,8 +386,14 @@ TEST (Audio, BypassesKeepTheBandsAlignedAndTheLatency)
     Signal signal;
     signal.noise = 0.5f;
     const std::vector<Setting> everything = {
-        { "level0", -24 }, { "level2", 6 }, { "solo1", 1 }, { "mute2", 1 }, { "out", -12 },
-        { "delta", 1 },    { "delta1", 1 }, { "bypass0", 1 },
+        { "level0", -24 },
+        { "level2", 6 },
+        { "solo1", 1 },
+        { "mute2", 1 },
+        { "out", -12 },
+        { "delta", 1 },
+        { "delta1", 1 },
+        { "bypass0", 1 },
     };
     const auto input = signal.render (0, (int) sampleRate / 2);
     const auto expected = splitSum (input, defaultCrossovers, 3);
@@ -396,8 +402,7 @@ TEST (Audio, BypassesKeepTheBandsAlignedAndTheLatency)
     for (int latency : { 0, 1000 })
     {
         SCOPED_TRACE (latency == 0 ? "no plug-ins" : "the delay fixture at 1000 samples in band 1");
-        auto check = [&] (Player& player)
-        {
+        auto check = [&] (Player& player) {
             const auto out = player.play (input.getNumSamples());
             EXPECT_LT (largestDifference (out, expected, settled + latency, 1.0f, latency), 1.0e-5f);
             EXPECT_EQ (player.latency (latency), latency);
@@ -477,9 +482,9 @@ TEST (Audio, SlotsSavedOffComeBackOff)
     ASSERT_TRUE (reopened.host.loaded() && plain.host.loaded());
     const auto gain = test::fixtures::gain(), delay = test::fixtures::delay();
     reopened.setState (test::withSlots (reopened.state(), {
-        { 1, 0, gain, test::pluginState (gain, "gain", -20.0f), false },
-        { 1, 1, delay, test::pluginState (delay, "latency", (float) latency), false },
-    }));
+                                                              { 1, 0, gain, test::pluginState (gain, "gain", -20.0f), false },
+                                                              { 1, 1, delay, test::pluginState (delay, "latency", (float) latency), false },
+                                                          }));
     EXPECT_EQ (reopened.latency (latency), latency) << "a plug-in switched off keeps its latency";
     reopened.prepareAgain();
     plain.prepareAgain();
@@ -556,11 +561,20 @@ TEST (Audio, GainChangesRampWithoutSteps)
         bool audible; // on the constant, without band chains
     };
     const Change changes[] = {
-        { { "out", -24 }, true },   { { "out", 0 }, true },     { { "level0", -24 }, true },
-        { { "bypass", 1 }, true },  { { "bypass", 0 }, true },  { { "level0", 0 }, true },
-        { { "solo1", 1 }, true },   { { "solo1", 0 }, true },   { { "mute0", 1 }, true },
-        { { "mute0", 0 }, true },   { { "delta", 1 }, false },  { { "delta", 0 }, false },
-        { { "delta0", 1 }, false }, { { "delta0", 0 }, false },
+        { { "out", -24 }, true },
+        { { "out", 0 }, true },
+        { { "level0", -24 }, true },
+        { { "bypass", 1 }, true },
+        { { "bypass", 0 }, true },
+        { { "level0", 0 }, true },
+        { { "solo1", 1 }, true },
+        { { "solo1", 0 }, true },
+        { { "mute0", 1 }, true },
+        { { "mute0", 0 }, true },
+        { { "delta", 1 }, false },
+        { { "delta", 0 }, false },
+        { { "delta0", 1 }, false },
+        { { "delta0", 0 }, false },
     };
 
     float previous = player.play (blockSize).getSample (0, blockSize - 1);
@@ -607,7 +621,8 @@ TEST (Audio, DeltaNullsWithoutPlugins)
         { "global DELTA", { { "delta", 1 } }, 0.0 },
         { "band DELTA", { { "delta1", 1 } }, 0.0 },
         { "band DELTA, whatever the levels, solo, mute and output say",
-          { { "delta2", 1 }, { "level2", -24 }, { "solo0", 1 }, { "mute2", 1 }, { "out", -24 } }, 0.0 },
+          { { "delta2", 1 }, { "level2", -24 }, { "solo0", 1 }, { "mute2", 1 }, { "out", -24 } },
+          0.0 },
         { "global DELTA with the output at -6 dB", { { "delta", 1 }, { "out", -6 } }, half - 1.0 },
     };
 

@@ -175,8 +175,7 @@ TEST (Blocks, RealPluginsInThreeBandsChangeWithoutClicks)
             test::pump (1); // the message thread's turn: retired sets, latency updates
     }
 
-    auto largestStep = [] (const juce::AudioBuffer<float>& x)
-    {
+    auto largestStep = [] (const juce::AudioBuffer<float>& x) {
         float largest = 0.0f;
         for (int c = 0; c < 2; ++c)
             for (int i = 1; i < x.getNumSamples(); ++i)

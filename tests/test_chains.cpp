@@ -75,10 +75,21 @@ void settleLatency (test::Rig& rig, juce::AudioPluginInstance& plugin, int laten
 
 TEST (Chains, EveryBandIsAlignedToTheSlowest)
 {
-    struct Case { int channels; float mix; bool on; };
+    struct Case
+    {
+        int channels;
+        float mix;
+        bool on;
+    };
     const Case cases[] = {
-        { 1, 1.0f, true }, { 1, 1.0f, false }, { 1, 0.5f, true }, { 1, 0.5f, false },
-        { 2, 1.0f, true }, { 2, 1.0f, false }, { 2, 0.5f, true }, { 2, 0.5f, false },
+        { 1, 1.0f, true },
+        { 1, 1.0f, false },
+        { 1, 0.5f, true },
+        { 1, 0.5f, false },
+        { 2, 1.0f, true },
+        { 2, 1.0f, false },
+        { 2, 0.5f, true },
+        { 2, 0.5f, false },
     };
     for (auto& c : cases)
     {
@@ -216,11 +227,11 @@ TEST (Chains, RealPluginsWithLatencyStayAligned)
     ASSERT_TRUE (rig.install (0, 0, test::systemPlugin ("ZaMaximX2")));
     // ZamVerb keeps about 118 kB per load for good, which LeakSanitizer reports; ZaMultiCompX2
     // stands in for it there.
-   #if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
     ASSERT_TRUE (rig.install (2, 0, test::systemPlugin ("ZaMultiCompX2")));
-   #else
+#else
     ASSERT_TRUE (rig.install (2, 0, test::systemPlugin ("ZamVerb")));
-   #endif
+#endif
     EXPECT_EQ (rig.host.maxLatency.load(), 480);
 
     Player player (rig.host, 2, 256);

@@ -19,8 +19,7 @@ TEST (ChainsRealtime, ProcessAllocatesFreesAndLocksNothingWhileChainsChange)
     std::atomic<bool> stop { false };
     std::atomic<long> blocks { 0 };
     test::allocations::Counts counts;
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> wet[5], dry[5];
         float* const* wetPointers[5];
         float* const* dryPointers[5];

@@ -125,8 +125,7 @@ TEST (CrossoverRules, ConstrainPropertiesOverRandomInputs)
     std::uniform_real_distribution<double> unit (0.0, 1.0);
     const double specials[] = { notANumber, infinity, -infinity, 0.0, -1.0, 1e-310, 19.999999, 20.0, 20000.0, 20000.000001, 1e300 };
 
-    auto draw = [&]
-    {
+    auto draw = [&] {
         const double u = unit (random);
         if (u < 0.15)
             return specials[random() % std::size (specials)];

@@ -70,7 +70,12 @@ TEST (FirBuilderSchedule, DesignsAtOnceFirstThenAfter50MillisecondsOfStillness)
 {
     Schedule s;
     s.follow (0);
-    struct Step { double request, now; bool build; const char* what; };
+    struct Step
+    {
+        double request, now;
+        bool build;
+        const char* what;
+    };
     const Step steps[] = {
         { -1.0, 0.0, false, "a crossover not in use is never designed" },
         { 500.0, 10.0, true, "nothing built yet at this rate: at once" },
@@ -251,8 +256,7 @@ TEST_F (FirBuilderTest, EveryKernelIsFreedOnceWhateverTheThreadsDo)
         {
             p.prepareToPlay (rate, 256);
             std::atomic<bool> stop { false };
-            std::thread audio ([&]
-            {
+            std::thread audio ([&] {
                 std::mt19937 rng ((unsigned) rate);
                 const auto left = test::noise (256, 1), right = test::noise (256, 2);
                 const float* in[2] = { left.data(), right.data() };
@@ -266,7 +270,7 @@ TEST_F (FirBuilderTest, EveryKernelIsFreedOnceWhateverTheThreadsDo)
                         const int active = 1 + (int) (rng() % 4);
                         for (int i = 0; i < 4; ++i)
                             Probe::request (p, i).store (i < active ? 100.0 * (double) (1 + i) * (1.0 + (double) (rng() % 8))
-                                                                   : -1.0);
+                                                                    : -1.0);
                     }
                     Probe::collect (p);
                     Probe::engine (p).process (in, 2, 256, 5, out.bands);
@@ -297,8 +301,7 @@ TEST_F (FirBuilderTest, EveryKernelIsFreedOnceThroughBlockProcessing)
         {
             p.prepareToPlay (rate, 512);
             std::atomic<bool> stop { false };
-            std::thread audio ([&]
-            {
+            std::thread audio ([&] {
                 juce::MidiBuffer midi;
                 juce::AudioBuffer<float> buffer (2, 512);
                 while (! stop)

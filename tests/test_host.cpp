@@ -48,7 +48,10 @@ float normalisedGain (juce::AudioProcessor& plugin)
 
 TEST (Host, SetNumBandsKeepsTwoToFive)
 {
-    struct Case { int given, expected; };
+    struct Case
+    {
+        int given, expected;
+    };
     ov::Host host;
     for (const auto& c : { Case { 7, 5 }, Case { 0, 2 }, Case { 1, 2 }, Case { 6, 5 }, Case { 2, 2 },
                            Case { 5, 5 }, Case { 4, 4 }, Case { -3, 2 }, Case { 3, 3 } })
@@ -60,7 +63,12 @@ TEST (Host, SetNumBandsKeepsTwoToFive)
 
 TEST (Host, InstallChecksTheBusLayout)
 {
-    struct Case { juce::File bundle; int channels; bool accepted; };
+    struct Case
+    {
+        juce::File bundle;
+        int channels;
+        bool accepted;
+    };
     const Case cases[] = {
         { test::systemPlugin ("ZamCompX2"), 2, true },
         { test::systemPlugin ("ZamGateX2"), 2, true },
@@ -119,7 +127,13 @@ TEST (Host, InstallChecksTheBusLayout)
 
 TEST (Host, RefusalTextsInBothLanguages)
 {
-    struct Case { bool english; int channels; std::optional<juce::File> bundle; const char* expected; };
+    struct Case
+    {
+        bool english;
+        int channels;
+        std::optional<juce::File> bundle;
+        const char* expected;
+    };
     const Case cases[] = {
         { true, 2, test::systemPlugin ("ZamComp"), "This plugin doesn't support stereo" },
         { false, 2, test::systemPlugin ("ZamComp"), "Este plugin no acepta estéreo" },
@@ -245,7 +259,11 @@ TEST (Host, PrepareWithTheSameChannelsPreparesEveryPluginAgain)
 
 TEST (Host, MoveSlotRotatesTheBand)
 {
-    struct Case { int from, to; const char* expected; };
+    struct Case
+    {
+        int from, to;
+        const char* expected;
+    };
     test::Rig rig;
     for (const auto& c : { Case { 0, 7, "BCDEFGHA" }, Case { 7, 0, "HABCDEFG" }, Case { 2, 5, "ABDEFCGH" },
                            Case { 5, 2, "ABFCDEGH" }, Case { 3, 3, "ABCDEFGH" }, Case { 6, 7, "ABCDEFHG" } })
@@ -266,7 +284,12 @@ TEST (Host, MoveSlotRotatesTheBand)
 
 TEST (Host, CopyToBandMakesRoomAtTheTarget)
 {
-    struct Case { const char* before; int target; const char* after; };
+    struct Case
+    {
+        const char* before;
+        int target;
+        const char* after;
+    };
     test::Rig rig;
     for (const auto& c : { Case { "A.CDEFGH", 5, "ACDEFXGH" }, Case { "ABCDEF.H", 5, "ABCDEXFH" },
                            Case { "........", 3, "...X...." }, Case { "ABC.....", 1, "AXBC...." },
@@ -292,7 +315,12 @@ TEST (Host, CopyToBandMakesRoomAtTheTarget)
 
 TEST (Host, CopyToAFullBandFails)
 {
-    struct Case { bool english; const char* source; const char* expected; };
+    struct Case
+    {
+        bool english;
+        const char* source;
+        const char* expected;
+    };
     test::Rig rig;
     for (const auto& c : { Case { true, "X.......", "The band is full" }, Case { false, "X.......", "La banda está llena" },
                            Case { true, "........", "The band is full" }, Case { false, "........", "La banda está llena" } })
@@ -346,7 +374,7 @@ TEST (Host, CopyFailsWhenTheDuplicateCannotBeCreated)
     auto* multiComp = rig.slot (2, 1).instance.get();
 
     for (auto factory : { decltype (rig.host.instanceFactory)(), decltype (rig.host.instanceFactory) (
-                              [] (const juce::PluginDescription&) { return std::unique_ptr<juce::AudioPluginInstance>(); }) })
+                                                                     [] (const juce::PluginDescription&) { return std::unique_ptr<juce::AudioPluginInstance>(); }) })
     {
         rig.host.instanceFactory = factory;
         juce::String error;

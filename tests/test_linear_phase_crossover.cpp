@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace
 {
 using test::noise;
@@ -65,10 +64,12 @@ void releaseAll (LinearPhaseCrossover& engine)
 
 TEST (LinearPhaseCrossover, SizesAtEachRate)
 {
-    struct Case { double rate; int latency, length; };
-    const Case cases[] = { { 44100.0, 9216, 16384 }, { 48000.0, 9216, 16384 }, { 88199.0, 9216, 16384 },
-                           { 88200.0, 18432, 32768 }, { 96000.0, 18432, 32768 }, { 176400.0, 36864, 65536 },
-                           { 192000.0, 36864, 65536 } };
+    struct Case
+    {
+        double rate;
+        int latency, length;
+    };
+    const Case cases[] = { { 44100.0, 9216, 16384 }, { 48000.0, 9216, 16384 }, { 88199.0, 9216, 16384 }, { 88200.0, 18432, 32768 }, { 96000.0, 18432, 32768 }, { 176400.0, 36864, 65536 }, { 192000.0, 36864, 65536 } };
     LinearPhaseCrossover engine;
     EXPECT_EQ (engine.latency.load(), 0);
     EXPECT_EQ (engine.kernelLength, 0);
@@ -167,8 +168,7 @@ TEST (LinearPhaseCrossover, ImpulseComesOutAtTheLatency)
 
 TEST (LinearPhaseCrossover, LongBlocksAreCutIntoTheLargestChunk)
 {
-    auto outputFor = [] (int maxBlock, int blockSize)
-    {
+    auto outputFor = [] (int maxBlock, int blockSize) {
         LinearPhaseCrossover engine;
         engine.prepare (48000.0, maxBlock);
         installKernels (engine, { 300.0, 3000.0 });
@@ -218,7 +218,7 @@ TEST (LinearPhaseCrossover, KernelsMustFitTheEngine)
     EXPECT_FALSE (engine.offerKernel (0, early.get())); // not prepared
 
     engine.prepare (48000.0, 512);
-    auto otherRate = designLinearPhaseFir (1000.0, 44100.0);  // same length, other rate
+    auto otherRate = designLinearPhaseFir (1000.0, 44100.0); // same length, other rate
     auto otherLength = designLinearPhaseFir (1000.0, 96000.0);
     EXPECT_FALSE (engine.offerKernel (1, otherRate.get()));
     EXPECT_FALSE (engine.offerKernel (1, otherLength.get()));

@@ -78,10 +78,16 @@ void drain (PartitionedConvolver& conv)
 
 TEST (PartitionedConvolver, SizesAtEachRate)
 {
-    struct Case { double rate; int length, partitionSize, latency, crossfade; };
+    struct Case
+    {
+        double rate;
+        int length, partitionSize, latency, crossfade;
+    };
     const Case cases[] = {
-        { 44100.0, 16384, 1024, 9216, 882 },   { 48000.0, 16384, 1024, 9216, 960 },
-        { 96000.0, 32768, 2048, 18432, 1920 }, { 192000.0, 65536, 4096, 36864, 3840 },
+        { 44100.0, 16384, 1024, 9216, 882 },
+        { 48000.0, 16384, 1024, 9216, 960 },
+        { 96000.0, 32768, 2048, 18432, 1920 },
+        { 192000.0, 65536, 4096, 36864, 3840 },
     };
     for (const auto& c : cases)
     {
@@ -167,8 +173,7 @@ TEST (PartitionedConvolver, BlockSizesDoNotChangeTheOutput)
     const auto taps = randomVector (L, 8, 1.0 / 128.0);
     const auto left = randomVector (2 * L, 9), right = randomVector (2 * L, 10);
 
-    auto outputFor = [&] (int blockSize)
-    {
+    auto outputFor = [&] (int blockSize) {
         PartitionedConvolver conv;
         conv.prepare (L, P, rate);
         EXPECT_TRUE (conv.offerKernel (kernelFromTaps (taps).release()));

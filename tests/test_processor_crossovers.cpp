@@ -72,15 +72,15 @@ TEST (ProcessorCrossovers, BandCountChangesRedistributeTheCrossovers)
     const Case cases[] = {
         { "3 to 4 fills the widest gap", { bands (4) }, { 200, 707.1067811865476, 2500, 16000 } },
         { "3 to 5", { bands (5) }, { 63.245553203367585, 200, 707.1067811865476, 2500 } },
-        { "3 to 2 to 5: of equal gaps the lowest wins", { bands (2), bands (5) },
-          { 63.245553203367585, 200, 632.4555320336759, 2000 } },
+        { "3 to 2 to 5: of equal gaps the lowest wins", { bands (2), bands (5) }, { 63.245553203367585, 200, 632.4555320336759, 2000 } },
         { "5 to 3 keeps the lowest", { bands (5), bands (3) }, { 63.245553203367585, 200, 707.1067811865476, 2500 } },
-        { "crowded crossovers are spaced first", { cut (1, 210), bands (4) },
-          { 200, 282.84271247461902, 2378.414230005442, 16000 } },
+        { "crowded crossovers are spaced first", { cut (1, 210), bands (4) }, { 200, 282.84271247461902, 2378.414230005442, 16000 } },
         { "4 to 3 to 4 brings the 4-band set back",
-          { bands (4), cut (2, 5000), bands (3), cut (2, 12000), bands (4) }, { 200, 707.1067811865476, 5000, 16000 } },
+          { bands (4), cut (2, 5000), bands (3), cut (2, 12000), bands (4) },
+          { 200, 707.1067811865476, 5000, 16000 } },
         { "a remembered crossover that no longer fits gives way to the widest gap",
-          { bands (4), cut (2, 5000), bands (3), cut (1, 4000), bands (4) }, { 200, 894.4271909999159, 4000, 16000 } },
+          { bands (4), cut (2, 5000), bands (3), cut (1, 4000), bands (4) },
+          { 200, 894.4271909999159, 4000, 16000 } },
     };
 
     for (const auto& c : cases)

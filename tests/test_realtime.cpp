@@ -121,8 +121,7 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothingWhileChainsChange)
         std::atomic<long> blocks { 0 };
         long offendingBlocks = 0;
         std::ostringstream offending; // the first few
-        std::thread audio ([&]
-        {
+        std::thread audio ([&] {
             juce::Random random (11);
             juce::AudioBuffer<float> buffer (2, 1500);
             juce::MidiBuffer midi;
@@ -151,8 +150,7 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothingWhileChainsChange)
 
         const int bandSequence[] = { 5, 2, 4, 3 };
         int switches = 0;
-        test::changeChains (p.host, 8, [&] (int round)
-        {
+        test::changeChains (p.host, 8, [&] (int round) {
             bands->setValueNotifyingHost (bands->convertTo0to1 ((float) (bandSequence[round % 4] - 2)));
             ++switches;
             test::pump (60);

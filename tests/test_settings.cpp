@@ -61,7 +61,12 @@ TEST_F (SettingsTest, FileLivesInTheUsersConfigFolder)
 
 TEST_F (SettingsTest, LanguageFromFileOrSystem)
 {
-    struct Case { const char* body; const char* system; bool english; };
+    struct Case
+    {
+        const char* body;
+        const char* system;
+        bool english;
+    };
     const Case cases[] = {
         { "<VALUE name=\"lang\" val=\"1\"/>", "es", true },
         { "<VALUE name=\"lang\" val=\"0\"/>", "en", false },
@@ -88,7 +93,13 @@ TEST_F (SettingsTest, LanguageFromFileOrSystem)
 
 TEST_F (SettingsTest, UserLanguageFromTheLocaleVariables)
 {
-    struct Case { const char* all; const char* messages; const char* lang; const char* language; };
+    struct Case
+    {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        const char* language;
+    };
     const Case cases[] = {
         { "", "", "es_ES.UTF-8", "es" },
         { "", "", "en_US.UTF-8", "en" },
@@ -102,8 +113,7 @@ TEST_F (SettingsTest, UserLanguageFromTheLocaleVariables)
     };
     for (auto& c : cases)
     {
-        auto set = [] (const char* name, const char* value)
-        {
+        auto set = [] (const char* name, const char* value) {
             if (*value == 0)
                 unsetenv (name);
             else
@@ -118,7 +128,11 @@ TEST_F (SettingsTest, UserLanguageFromTheLocaleVariables)
 
 TEST_F (SettingsTest, TipsAreOnUnlessSwitchedOff)
 {
-    struct Case { const char* body; bool on; };
+    struct Case
+    {
+        const char* body;
+        bool on;
+    };
     const Case cases[] = {
         { "", true },
         { "<VALUE name=\"tips\" val=\"1\"/>", true },

@@ -22,8 +22,7 @@ void keepAsSeed (const juce::String& name, const juce::MemoryBlock& blob)
     if (folder.isEmpty())
         return;
     juce::File (folder).createDirectory();
-    juce::File (folder).getChildFile (juce::File::createLegalFileName (name).replaceCharacter (' ', '-'))
-        .replaceWithData (blob.getData(), blob.getSize());
+    juce::File (folder).getChildFile (juce::File::createLegalFileName (name).replaceCharacter (' ', '-')).replaceWithData (blob.getData(), blob.getSize());
 }
 
 juce::MemoryBlock saved (OrvantelAudioProcessor& p)
@@ -189,16 +188,14 @@ TEST_F (StateTest, RejectionAndRepair)
         std::function<void (OrvantelAudioProcessor&)> before = {}; // runs before the state is saved
     };
 
-    auto blobOf = [] (const juce::XmlElement& xml)
-    {
+    auto blobOf = [] (const juce::XmlElement& xml) {
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (xml, block);
         return block;
     };
 
     // A block with a right header around the document's text as edited (with uiW 700).
-    auto rawBlob = [] (juce::XmlElement& xml, const std::function<void (std::string&)>& edit)
-    {
+    auto rawBlob = [] (juce::XmlElement& xml, const std::function<void (std::string&)>& edit) {
         xml.setAttribute ("uiW", 700);
         auto text = xml.toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
         edit (text);
@@ -212,8 +209,7 @@ TEST_F (StateTest, RejectionAndRepair)
 
     const auto gain = test::describe (test::fixtures::gain());
     ASSERT_TRUE (gain.name.isNotEmpty());
-    auto gainIsLive = [] (OrvantelAudioProcessor& p, int band, int slot)
-    {
+    auto gainIsLive = [] (OrvantelAudioProcessor& p, int band, int slot) {
         const auto& s = p.host.slots[band][slot];
         EXPECT_NE (s.instance, nullptr);
         EXPECT_EQ (occupiedSlots (p), 1);
@@ -221,8 +217,7 @@ TEST_F (StateTest, RejectionAndRepair)
 
     std::vector<Case> cases = {
         { "random bytes",
-          [] (juce::XmlElement&)
-          {
+          [] (juce::XmlElement&) {
               juce::MemoryBlock block (512);
               juce::Random random (7);
               random.fillBitsRandomly (block.getData(), block.getSize());
@@ -231,15 +226,13 @@ TEST_F (StateTest, RejectionAndRepair)
           [] (OrvantelAudioProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "level0"), -3.0f); } },
         { "wrong root",
           [&] (juce::XmlElement& xml) { xml.setTagName ("OTHER"); xml.setAttribute ("uiW", 700); return blobOf (xml); },
-          [] (OrvantelAudioProcessor& p)
-          {
+          [] (OrvantelAudioProcessor& p) {
               EXPECT_FLOAT_EQ (plain (p, "level0"), -3.0f);
               EXPECT_EQ (p.editorWidth.load(), 640);
           } },
         { "uiW 0",
           [&] (juce::XmlElement& xml) { xml.setAttribute ("uiW", 0); xml.setAttribute ("uiH", 400); return blobOf (xml); },
-          [] (OrvantelAudioProcessor& p)
-          {
+          [] (OrvantelAudioProcessor& p) {
               EXPECT_EQ (p.editorWidth.load(), 640);
               EXPECT_EQ (p.editorHeight.load(), 480);
           } },
@@ -247,30 +240,26 @@ TEST_F (StateTest, RejectionAndRepair)
           [&] (juce::XmlElement& xml) { xml.setAttribute ("uiW", "wide"); xml.setAttribute ("uiH", 400); return blobOf (xml); },
           [] (OrvantelAudioProcessor& p) { EXPECT_EQ (p.editorWidth.load(), 640); } },
         { "missing c1",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               auto* set = xml.getChildByName ("CORTES")->createNewChildElement ("N");
               set->setAttribute ("bandas", 4);
               set->setAttribute ("c0", 300);
               return blobOf (xml);
           },
-          [] (OrvantelAudioProcessor& p)
-          {
+          [] (OrvantelAudioProcessor& p) {
               ASSERT_TRUE (p.rememberedValid[2]);
               EXPECT_DOUBLE_EQ (p.rememberedCrossovers[2][0], 300.0);
               EXPECT_DOUBLE_EQ (p.rememberedCrossovers[2][1], 1000.0);
               EXPECT_NEAR (p.rememberedCrossovers[2][2], 1414.2135623730951, 1e-9);
           } },
         { "bandas 7",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               auto* set = xml.getChildByName ("CORTES")->createNewChildElement ("N");
               set->setAttribute ("bandas", 7);
               set->setAttribute ("c0", 300);
               return blobOf (xml);
           },
-          [] (OrvantelAudioProcessor& p)
-          {
+          [] (OrvantelAudioProcessor& p) {
               for (bool valid : p.rememberedValid)
                   EXPECT_FALSE (valid);
           } },
@@ -278,23 +267,20 @@ TEST_F (StateTest, RejectionAndRepair)
           [&] (juce::XmlElement& xml) { xml.deleteAllChildElementsWithTagName ("CORTES"); return blobOf (xml); },
           [] (OrvantelAudioProcessor& p) { EXPECT_FALSE (p.rememberedValid[1]); } },
         { "NaN values",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
                   if (param->getStringAttribute ("id").startsWith ("level") || param->getStringAttribute ("id") == "bands"
                       || param->getStringAttribute ("id") == "cut2")
                       param->setAttribute ("value", "nan");
               return blobOf (xml);
           },
-          [] (OrvantelAudioProcessor& p)
-          {
+          [] (OrvantelAudioProcessor& p) {
               EXPECT_TRUE (std::isfinite (plain (p, "level0")));
               EXPECT_TRUE (std::isfinite (plain (p, "cut2")));
               EXPECT_EQ (p.readBandCount(), 3);
           } },
         { "NaN value in an element that is not PARAM",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               auto* cut = xml.getChildByAttribute ("id", "cut2");
               cut->setTagName ("RPAM");
               cut->setAttribute ("value", "nan");
@@ -302,8 +288,7 @@ TEST_F (StateTest, RejectionAndRepair)
           },
           [] (OrvantelAudioProcessor& p) { EXPECT_TRUE (std::isfinite (plain (p, "cut2"))); } },
         { "duplicated BANDS and CORTES",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               xml.addChildElement (new juce::XmlElement (*xml.getChildByName ("BANDS")));
               auto* extra = new juce::XmlElement ("CORTES");
               auto* set = extra->createNewChildElement ("N");
@@ -312,8 +297,7 @@ TEST_F (StateTest, RejectionAndRepair)
               xml.addChildElement (extra);
               return blobOf (xml);
           },
-          [] (OrvantelAudioProcessor& p)
-          {
+          [] (OrvantelAudioProcessor& p) {
               EXPECT_FALSE (p.rememberedValid[0]) << "only the first CORTES counts";
               auto again = savedXml (p);
               int bands = 0, cortes = 0;
@@ -333,8 +317,7 @@ TEST_F (StateTest, RejectionAndRepair)
           [&] (juce::XmlElement& xml) { return rawBlob (xml, [] (std::string& text) { text.insert (text.find ("<PARAM"), "<?x?> 9"); }); },
           [] (OrvantelAudioProcessor& p) { EXPECT_EQ (p.editorWidth.load(), 640); } },
         { "SLOT index out of range",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               addSlot (xml, 0, 8, gain, {});
               addSlot (xml, 1, -1, gain, {});
               addSlot (xml, 2, 0, gain, {}).removeAttribute ("index");
@@ -342,8 +325,7 @@ TEST_F (StateTest, RejectionAndRepair)
           },
           [] (OrvantelAudioProcessor& p) { EXPECT_EQ (occupiedSlots (p), 0); } },
         { "BAND index out of range",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               addSlot (xml, 5, 0, gain, {});
               addSlot (xml, -1, 0, gain, {});
               addSlot (xml, 0, 0, gain, {});
@@ -353,20 +335,17 @@ TEST_F (StateTest, RejectionAndRepair)
           [] (OrvantelAudioProcessor& p) { EXPECT_EQ (occupiedSlots (p), 0); } },
         { "SLOT without on",
           [&] (juce::XmlElement& xml) { addSlot (xml, 2, 3, gain, {}, nullptr); return blobOf (xml); },
-          [&] (OrvantelAudioProcessor& p)
-          {
+          [&] (OrvantelAudioProcessor& p) {
               gainIsLive (p, 2, 3);
               EXPECT_TRUE (p.host.slots[2][3].on);
           } },
         { "same SLOT twice, the later wins",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               addSlot (xml, 1, 4, ghost(), juce::MemoryBlock ("ab", 2).toBase64Encoding(), "0");
               addSlot (xml, 1, 4, gain, {}, "1");
               return blobOf (xml);
           },
-          [&] (OrvantelAudioProcessor& p)
-          {
+          [&] (OrvantelAudioProcessor& p) {
               gainIsLive (p, 1, 4);
               EXPECT_EQ (p.host.slots[1][4].description.name, gain.name);
               EXPECT_TRUE (p.host.slots[1][4].on);
@@ -374,8 +353,7 @@ TEST_F (StateTest, RejectionAndRepair)
         { "empty BANDS",
           [&] (juce::XmlElement& xml) { xml.getChildByName ("BANDS")->deleteAllChildElements(); return blobOf (xml); },
           [] (OrvantelAudioProcessor& p) { EXPECT_EQ (occupiedSlots (p), 0); },
-          [] (OrvantelAudioProcessor& p)
-          {
+          [] (OrvantelAudioProcessor& p) {
               for (auto& band : p.host.slots)
                   for (auto& slot : band)
                       slot.description = ghost();
@@ -388,8 +366,7 @@ TEST_F (StateTest, RejectionAndRepair)
     for (const char* text : { "-5.abc", "99999999999.AA", "x.AA", "4000000000.AAAA", "2147483648.AA", ".AA", "3" })
         cases.push_back ({ juce::String ("state ") + text,
                            [&, text] (juce::XmlElement& xml) { addSlot (xml, 4, 7, gain, text); return blobOf (xml); },
-                           [&] (OrvantelAudioProcessor& p)
-                           {
+                           [&] (OrvantelAudioProcessor& p) {
                                gainIsLive (p, 4, 7);
                                EXPECT_EQ (p.host.slots[4][7].state.getSize(), 0u);
                            } });

@@ -94,7 +94,8 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
             for (auto* slot : band->getChildIterator())
                 slot->getChildByName ("PLUGIN")->removeAttribute ("infoUpdateTime");
     EXPECT_TRUE (reopenedDocument->getChildByName ("BANDS")->isEquivalentTo (savedDocument->getChildByName ("BANDS"), false))
-        << reopenedDocument->getChildByName ("BANDS")->toString() << "\n----\n" << savedDocument->getChildByName ("BANDS")->toString();
+        << reopenedDocument->getChildByName ("BANDS")->toString() << "\n----\n"
+        << savedDocument->getChildByName ("BANDS")->toString();
     EXPECT_TRUE (reopenedDocument->getChildByName ("CORTES")->isEquivalentTo (savedDocument->getChildByName ("CORTES"), false));
     int slots = 0;
     for (auto* band : reopenedDocument->getChildByName ("BANDS")->getChildIterator())

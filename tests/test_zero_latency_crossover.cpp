@@ -228,8 +228,14 @@ TEST (ZeroLatencyCrossover, GlidesAnOctaveWithA20msTimeConstant)
         double milliseconds;
     };
     const Case cases[] = {
-        { 48000, 1, 100, 20 },  { 48000, 7, 96, 20 },   { 48000, 512, 17, 20 }, { 44100, 64, 0, 20 },
-        { 44100, 33, 31, 20 },  { 48000, 64, 100, 10 }, { 96000, 100, 5, 40 },  { 192000, 999, 40, 20 },
+        { 48000, 1, 100, 20 },
+        { 48000, 7, 96, 20 },
+        { 48000, 512, 17, 20 },
+        { 44100, 64, 0, 20 },
+        { 44100, 33, 31, 20 },
+        { 48000, 64, 100, 10 },
+        { 96000, 100, 5, 40 },
+        { 192000, 999, 40, 20 },
     };
 
     for (const auto& c : cases)
@@ -551,7 +557,8 @@ TEST (ZeroLatencyCrossover, MatchesThePlainAlgorithmBitForBit)
                 for (int ch = 0; ch < numChannels; ++ch)
                     ASSERT_EQ (std::memcmp (ours.samples[(size_t) b][(size_t) ch].data(),
                                             theirs.samples[(size_t) b][(size_t) ch].data(),
-                                            sizeof (float) * (size_t) numSamples), 0)
+                                            sizeof (float) * (size_t) numSamples),
+                               0)
                         << "band " << b << ", channel " << ch;
 
             for (int b = 0; b < 5; ++b)

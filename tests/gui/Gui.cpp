@@ -142,8 +142,7 @@ void show (juce::Component& c, juce::Point<int> topLeft)
     c.toFront (true);
 
     // The window can take the focus once the system has mapped it.
-    const bool focused = pumpUntil ([&c]
-    {
+    const bool focused = pumpUntil ([&c] {
         auto* peer = c.getPeer();
         if (peer == nullptr)
             return false;
