@@ -1,5 +1,5 @@
 #include "bench/LinkwitzRileyNetwork.h"
-#include "engine/ZeroLatencyCrossover.h"
+#include "engine/dsp/ZeroLatencyCrossover.h"
 
 // The 5-band stereo split at 48 kHz: the ZERO LATENCY engine against a network of JUCE's
 // Linkwitz-Riley filters that produces the same bands. Reported as time per stereo sample.
@@ -14,7 +14,7 @@ void zeroLatencyCrossover (benchmark::State& state)
 
     for (auto _ : state)
     {
-        crossover.process (blocks.inputPointers.data(), 2, bench::blockSize, blocks.bandPointers.data());
+        crossover.process (blocks.inputPointers.data(), 2, bench::blockSize, blocks.output.bands);
         benchmark::ClobberMemory();
     }
     bench::reportPerStereoSample (state);

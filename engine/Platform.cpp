@@ -196,32 +196,37 @@ LaunchedProcess::~LaunchedProcess() { end (0); }
 bool LaunchedProcess::launch (const std::function<bool()>& start)
 {
     end (0);
-    pid = 0;
+    tracking = Tracking::notIdentified;
     const auto before = childrenOfThisThread();
     const bool started = start();
     for (int child : childrenOfThisThread())
+    {
         if (std::find (before.begin(), before.end(), child) == before.end())
+        {
             pid = child;
+            tracking = Tracking::unreaped;
+        }
+    }
     return started;
 }
 
 bool LaunchedProcess::isRunning()
 {
-    if (pid <= 0)
-        return pid == 0;
+    if (tracking != Tracking::unreaped)
+        return tracking == Tracking::notIdentified;
 
     int status = 0;
     if (waitpid (pid, &status, WNOHANG) == 0)
         return true;
 
-    pid = -1; // reaped, or no child of this process any more
+    tracking = Tracking::reaped; // reaped, or no child of this process any more
     return false;
 }
 
 void LaunchedProcess::end (int graceMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, graceMs);
-    while (pid > 0 && isRunning())
+    while (tracking == Tracking::unreaped && isRunning())
     {
         if (juce::Time::getMillisecondCounter() >= deadline)
         {
@@ -230,7 +235,7 @@ void LaunchedProcess::end (int graceMs)
             int status = 0;
             while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
             {}
-            pid = -1;
+            tracking = Tracking::reaped;
             return;
         }
         juce::Thread::sleep (2);

@@ -51,6 +51,8 @@ void closeInheritedDescriptors();
 // nor, on Linux, ever reaps it, so every finished child would stay behind as a zombie; this
 // keeps hold of it so that it can be ended and reaped. Elsewhere it only passes the launch on
 // and counts the process as running.
+//
+// Threading: one thread at a time; launch on the thread that JUCE starts the child from.
 class LaunchedProcess
 {
 public:
@@ -69,7 +71,14 @@ public:
     void end (int graceMs);
 
 private:
-    int pid = 0; // 0: none identified, -1: ended and reaped
+    enum class Tracking
+    {
+        notIdentified, // counted as running
+        unreaped,      // pid is the process's ID
+        reaped
+    };
+    Tracking tracking = Tracking::notIdentified;
+    int pid = 0;
 
     JUCE_DECLARE_NON_COPYABLE (LaunchedProcess)
 };

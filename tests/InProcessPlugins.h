@@ -36,6 +36,7 @@ public:
     void fillInPluginDescription (juce::PluginDescription& d) const override { d = describe(); }
     const juce::String getName() const override { return "InProcessGain"; }
     void prepareToPlay (double, int) override {}
+    using PlainProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.applyGain (0.5f); }
     bool isBusesLayoutSupported (const BusesLayout& layout) const override
     {

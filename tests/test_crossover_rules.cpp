@@ -1,4 +1,4 @@
-#include "engine/CrossoverRules.h"
+#include "engine/dsp/CrossoverRules.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +151,9 @@ TEST (CrossoverRules, ConstrainPropertiesOverRandomInputs)
             ASSERT_GE (out[(size_t) i], 20.0);
             ASSERT_LE (out[(size_t) i], 20000.0);
             if (i > 0)
+            {
                 ASSERT_GE (out[(size_t) i], out[(size_t) i - 1] * sqrt2 * (1.0 - 1e-12));
+            }
         }
 
         const int p = std::clamp (pinned, 0, count - 1);

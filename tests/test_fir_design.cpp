@@ -1,6 +1,6 @@
 // The LINEAR PHASE low-pass: sizes per rate, taps, frequency response and partition spectra.
-#include "engine/Fft.h"
-#include "engine/FirDesign.h"
+#include "engine/dsp/Fft.h"
+#include "engine/dsp/FirDesign.h"
 
 #include <gtest/gtest.h>
 

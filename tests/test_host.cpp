@@ -23,6 +23,7 @@ public:
     void fillInPluginDescription (juce::PluginDescription& description) const override { description.name = getName(); }
     const juce::String getName() const override { return "Instrument"; }
     void prepareToPlay (double, int) override {}
+    using PlainProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
@@ -415,10 +416,10 @@ TEST (Host, ListensToTheLatencyOfItsLivePlugins)
     auto delay = rig.slot (0, 0).instance;
 
     test::setParameter (*delay, "latency", 480.0f);
-    ASSERT_TRUE (test::pumpUntil ([&] { return rig.host.latencyDirty.load(); }));
+    ASSERT_TRUE (test::pumpUntil ([&] { return rig.host.isLatencyChangePending(); }));
     EXPECT_EQ (delay->getLatencySamples(), 480);
     rig.host.timerCallback();
-    EXPECT_FALSE (rig.host.latencyDirty.load());
+    EXPECT_FALSE (rig.host.isLatencyChangePending());
 
     // Replaced and removed plug-ins are no longer heard.
     ASSERT_TRUE (rig.install (0, 0, test::fixtures::delay()));
@@ -427,7 +428,7 @@ TEST (Host, ListensToTheLatencyOfItsLivePlugins)
     test::setParameter (*delay, "latency", 960.0f);
     test::setParameter (*second, "latency", 960.0f);
     ASSERT_TRUE (test::pumpUntil ([&] { return delay->getLatencySamples() == 960 && second->getLatencySamples() == 960; }));
-    EXPECT_FALSE (rig.host.latencyDirty.load());
+    EXPECT_FALSE (rig.host.isLatencyChangePending());
 }
 
 TEST (Host, NonRealtimeReachesEveryPlugin)

@@ -141,7 +141,9 @@ TEST (Library, ReadingRules)
         EXPECT_EQ (library.knownPlugins.getNumTypes(), 0) << c.what;
         EXPECT_EQ (file.exists(), c.text.has_value()) << c.what;
         if (c.text)
+        {
             EXPECT_EQ (file.loadFileAsString(), juce::String::fromUTF8 (*c.text)) << c.what << ": the file stays untouched";
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // One partitioned convolver: delays, accuracy, channels, block sizes, kernel changes, and who
 // owns each kernel.
-#include "engine/FirDesign.h"
-#include "engine/PartitionedConvolver.h"
+#include "engine/dsp/FirDesign.h"
+#include "engine/dsp/PartitionedConvolver.h"
+#include "tests/helpers/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ constexpr double rate = 48000.0;
 
 std::vector<double> randomVector (int n, unsigned seed, double scale = 1.0)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> u (-scale, scale);
-    std::vector<double> v ((size_t) n);
-    for (auto& x : v)
-        x = u (rng);
-    return v;
+    return test::uniformNoise (n, seed, -scale, scale);
 }
 
 std::unique_ptr<LinearPhaseKernel> kernelFromTaps (const std::vector<double>& taps)

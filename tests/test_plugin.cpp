@@ -1,6 +1,6 @@
 // The built ORVANTEL.vst3 as a host sees it: identity, buses, parameters, latency.
 #include "engine/Parameters.h"
-#include "engine/ZeroLatencyCrossover.h"
+#include "engine/dsp/ZeroLatencyCrossover.h"
 #include "tests/TestHost.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
 // The processor object itself, in this process: what a VST3 host cannot show directly.
-#include "engine/AppSettings.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "tests/TestHost.h"
@@ -14,8 +13,7 @@ namespace
 struct ProcessorTest : ::testing::Test
 {
     test::TemporaryHome home;
-    void SetUp() override { appSettings.languageCache = 1; }
-    void TearDown() override { appSettings.languageCache = -1; }
+    test::ScopedLanguage language;
 };
 
 juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
@@ -70,7 +68,7 @@ TEST_F (ProcessorTest, ValueTextsAtTheirThresholds)
     };
     for (int english : { 1, 0 })
     {
-        appSettings.languageCache = english;
+        language.setEnglish (english != 0);
         const Case cases[] = {
             { frequencyToText (200.0f, 0), "200.0 Hz", "200,0 Hz" },
             { frequencyToText (999.9f, 0), "999.9 Hz", "999,9 Hz" },
@@ -119,7 +117,7 @@ TEST_F (ProcessorTest, NonFiniteParameterValuesReadAsDefaults)
     for (auto* id : { "bands", "mode", "cut2", "mix3" })
         p.parameters.getRawParameterValue (id)->store (nan);
     EXPECT_EQ (p.readBandCount(), 3);
-    EXPECT_EQ (p.readMode(), 0);
+    EXPECT_EQ (p.readMode(), CrossoverMode::zeroLatency);
     EXPECT_FLOAT_EQ (p.readCrossover (1), 2500.0f);
     EXPECT_FLOAT_EQ (p.readBandParameter (3, OrvantelAudioProcessor::bMix), 100.0f);
 
@@ -127,14 +125,16 @@ TEST_F (ProcessorTest, NonFiniteParameterValuesReadAsDefaults)
     {
         const char* id;
         float raw;
-        int bands, mode;
+        int bands;
+        CrossoverMode mode;
     };
+    constexpr auto zeroLatency = CrossoverMode::zeroLatency, linearPhase = CrossoverMode::linearPhase;
     const Case cases[] = {
-        { "bands", 7.0f, 5, 0 },
-        { "bands", -3.0f, 2, 0 },
-        { "bands", std::numeric_limits<float>::infinity(), 3, 0 },
-        { "mode", 4.0f, 3, 1 },
-        { "mode", -1.0f, 3, 0 },
+        { "bands", 7.0f, 5, zeroLatency },
+        { "bands", -3.0f, 2, zeroLatency },
+        { "bands", std::numeric_limits<float>::infinity(), 3, zeroLatency },
+        { "mode", 4.0f, 3, linearPhase },
+        { "mode", -1.0f, 3, zeroLatency },
     };
     for (auto& c : cases)
     {

@@ -3,7 +3,6 @@
 // Measured on the processor in this process: through the built plug-in the count would include
 // JUCE's VST3 wrapper, whose process call itself allocates, frees and takes its callback lock on
 // every block.
-#include "engine/AppSettings.h"
 #include "engine/PluginProcessor.h"
 #include "tests/AllocationCounter.h"
 #include "tests/InProcessPlugins.h"
@@ -27,7 +26,7 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothing)
         GTEST_SKIP() << "the sanitizer owns the allocator";
 
     test::TemporaryHome home;
-    appSettings.languageCache = 1;
+    test::ScopedLanguage english;
     {
         OrvantelAudioProcessor p;
         p.prepareToPlay (48000.0, 512);
@@ -96,7 +95,6 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothing)
         EXPECT_EQ (requestingBlocks, switches) << "one latency report asked for at the end of each transition";
         EXPECT_EQ (switches, 9);
     }
-    appSettings.languageCache = -1;
 }
 
 // The same rule while the message thread changes the band chains under the playing audio thread:
@@ -108,7 +106,7 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothing)
 TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothingWhileChainsChange)
 {
     test::TemporaryHome home;
-    appSettings.languageCache = 1;
+    test::ScopedLanguage english;
     {
         OrvantelAudioProcessor p;
         p.prepareToPlay (48000.0, 512);
@@ -161,7 +159,8 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothingWhileChainsChange)
         EXPECT_GT (blocks.load(), 1000);
         EXPECT_EQ (switches, 8);
         if (test::allocations::available())
+        {
             EXPECT_EQ (offendingBlocks, 0) << offending.str();
+        }
     }
-    appSettings.languageCache = -1;
 }

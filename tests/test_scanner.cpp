@@ -61,10 +61,10 @@ std::unique_ptr<juce::XmlElement> awaitReply (ov::Child& child, int timeoutMs = 
     const auto start = test::Clock::now();
     while (test::secondsSince (start) * 1000.0 < timeoutMs)
     {
-        const int polled = child.pollReply (reply);
-        if (polled > 0)
+        const auto polled = child.pollReply (reply);
+        if (polled == ov::Child::Poll::replyTaken)
             return reply;
-        if (polled < 0)
+        if (polled == ov::Child::Poll::connectionLost)
             break;
     }
     ADD_FAILURE() << "no reply";

@@ -15,8 +15,8 @@ struct SettingsTest : ::testing::Test
 
     static void forget()
     {
-        appSettings.languageCache = -1;
-        appSettings.tipsCache = -1;
+        appSettings.languageCache = AppSettings::Flag::notRead;
+        appSettings.tipsCache = AppSettings::Flag::notRead;
         appSettings.languageSource = nullptr;
     }
 
@@ -85,7 +85,7 @@ TEST_F (SettingsTest, LanguageFromFileOrSystem)
         SCOPED_TRACE (juce::String (c.body) + " / " + c.system);
         writeSettings (c.body);
         currentLanguage = c.system;
-        appSettings.languageCache = -1;
+        appSettings.languageCache = AppSettings::Flag::notRead;
         EXPECT_EQ (AppSettings::isEnglish(), c.english);
         EXPECT_EQ (tr ("Bandas", "Bands"), c.english ? "Bands" : "Bandas");
     }
@@ -142,7 +142,7 @@ TEST_F (SettingsTest, TipsAreOnUnlessSwitchedOff)
     for (auto& c : cases)
     {
         writeSettings (c.body);
-        appSettings.tipsCache = -1;
+        appSettings.tipsCache = AppSettings::Flag::notRead;
         EXPECT_EQ (AppSettings::tipsEnabled(), c.on) << c.body;
     }
 }
@@ -157,11 +157,11 @@ TEST_F (SettingsTest, UnreadableFileMeansDefaults)
 
 TEST_F (SettingsTest, TrPicksTheTextOfTheLanguage)
 {
-    appSettings.languageCache = 0;
+    test::ScopedLanguage language (false);
     EXPECT_EQ (tr ("Bandas", "Bands"), "Bandas");
     EXPECT_EQ (tr (nullptr, "Bands"), "");
     EXPECT_EQ (tr ("Atenuación", "Attenuation"), juce::String::fromUTF8 ("Atenuación"));
-    appSettings.languageCache = 1;
+    language.setEnglish (true);
     EXPECT_EQ (tr ("Bandas", "Bands"), "Bands");
     EXPECT_EQ (tr ("Bandas", nullptr), "");
 }

@@ -1,7 +1,7 @@
 // The state blob a host keeps in its project.
-#include "engine/AppSettings.h"
 #include "engine/PluginProcessor.h"
 #include "tests/TestHost.h"
+#include "tests/helpers/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,7 @@ namespace
 struct StateTest : ::testing::Test
 {
     test::TemporaryHome home;
-    void SetUp() override { appSettings.languageCache = 1; }
-    void TearDown() override { appSettings.languageCache = -1; }
+    test::ScopedLanguage language;
 };
 
 // When ORVANTEL_STATE_SEEDS names a folder, the blobs restored by the tests are written there
@@ -44,17 +43,6 @@ void restore (OrvantelAudioProcessor& p, const juce::XmlElement& xml, const juce
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     keepAsSeed (name, block);
     p.setStateInformation (block.getData(), (int) block.getSize());
-}
-
-void setPlain (OrvantelAudioProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float plain (OrvantelAudioProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
 }
 
 // Adds a SLOT holding the plug-in of description (with its state text, and its on flag unless
@@ -139,7 +127,7 @@ TEST_F (StateTest, FreshProcessorBlobAndDocument)
 TEST_F (StateTest, BandCountChangeIsRememberedInCortes)
 {
     OrvantelAudioProcessor p;
-    setPlain (p, "bands", 2.0f); // 4 bands
+    test::setPlain (p, "bands", 2.0f); // 4 bands
     p.handleUpdate();
     auto xml = savedXml (p);
     auto* cortes = xml->getChildByName ("CORTES");
@@ -155,12 +143,12 @@ TEST_F (StateTest, BandCountChangeIsRememberedInCortes)
 TEST_F (StateTest, RoundTripRestoresParametersAndWindowSize)
 {
     OrvantelAudioProcessor a;
-    setPlain (a, "level2", -6.5f);
-    setPlain (a, "mix4", 37.5f);
-    setPlain (a, "cut3", 9000.0f);
-    setPlain (a, "mode", 1.0f);
-    setPlain (a, "delta2", 1.0f);
-    setPlain (a, "delta", 1.0f);
+    test::setPlain (a, "level2", -6.5f);
+    test::setPlain (a, "mix4", 37.5f);
+    test::setPlain (a, "cut3", 9000.0f);
+    test::setPlain (a, "mode", 1.0f);
+    test::setPlain (a, "delta2", 1.0f);
+    test::setPlain (a, "delta", 1.0f);
     a.editorWidth = 900;
     a.editorHeight = 500;
     auto block = saved (a);
@@ -168,12 +156,12 @@ TEST_F (StateTest, RoundTripRestoresParametersAndWindowSize)
 
     OrvantelAudioProcessor b;
     b.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_FLOAT_EQ (plain (b, "level2"), -6.5f);
-    EXPECT_FLOAT_EQ (plain (b, "mix4"), 37.5f);
-    EXPECT_NEAR (plain (b, "cut3"), 9000.0f, 0.01f);
-    EXPECT_FLOAT_EQ (plain (b, "mode"), 1.0f);
-    EXPECT_FLOAT_EQ (plain (b, "delta2"), 0.0f) << "DELTA is never restored on";
-    EXPECT_FLOAT_EQ (plain (b, "delta"), 0.0f);
+    EXPECT_FLOAT_EQ (test::plainValue (b, "level2"), -6.5f);
+    EXPECT_FLOAT_EQ (test::plainValue (b, "mix4"), 37.5f);
+    EXPECT_NEAR (test::plainValue (b, "cut3"), 9000.0f, 0.01f);
+    EXPECT_FLOAT_EQ (test::plainValue (b, "mode"), 1.0f);
+    EXPECT_FLOAT_EQ (test::plainValue (b, "delta2"), 0.0f) << "DELTA is never restored on";
+    EXPECT_FLOAT_EQ (test::plainValue (b, "delta"), 0.0f);
     EXPECT_EQ (b.editorWidth.load(), 900);
     EXPECT_EQ (b.editorHeight.load(), 500);
 }
@@ -223,11 +211,11 @@ TEST_F (StateTest, RejectionAndRepair)
               random.fillBitsRandomly (block.getData(), block.getSize());
               return block;
           },
-          [] (OrvantelAudioProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "level0"), -3.0f); } },
+          [] (OrvantelAudioProcessor& p) { EXPECT_FLOAT_EQ (test::plainValue (p, "level0"), -3.0f); } },
         { "wrong root",
           [&] (juce::XmlElement& xml) { xml.setTagName ("OTHER"); xml.setAttribute ("uiW", 700); return blobOf (xml); },
           [] (OrvantelAudioProcessor& p) {
-              EXPECT_FLOAT_EQ (plain (p, "level0"), -3.0f);
+              EXPECT_FLOAT_EQ (test::plainValue (p, "level0"), -3.0f);
               EXPECT_EQ (p.editorWidth.load(), 640);
           } },
         { "uiW 0",
@@ -247,10 +235,11 @@ TEST_F (StateTest, RejectionAndRepair)
               return blobOf (xml);
           },
           [] (OrvantelAudioProcessor& p) {
-              ASSERT_TRUE (p.rememberedValid[2]);
-              EXPECT_DOUBLE_EQ (p.rememberedCrossovers[2][0], 300.0);
-              EXPECT_DOUBLE_EQ (p.rememberedCrossovers[2][1], 1000.0);
-              EXPECT_NEAR (p.rememberedCrossovers[2][2], 1414.2135623730951, 1e-9);
+              const auto& remembered = p.getCrossovers().getRemembered (4);
+              ASSERT_TRUE (remembered.has_value());
+              EXPECT_DOUBLE_EQ ((*remembered)[0], 300.0);
+              EXPECT_DOUBLE_EQ ((*remembered)[1], 1000.0);
+              EXPECT_NEAR ((*remembered)[2], 1414.2135623730951, 1e-9);
           } },
         { "bandas 7",
           [&] (juce::XmlElement& xml) {
@@ -260,12 +249,12 @@ TEST_F (StateTest, RejectionAndRepair)
               return blobOf (xml);
           },
           [] (OrvantelAudioProcessor& p) {
-              for (bool valid : p.rememberedValid)
-                  EXPECT_FALSE (valid);
+              for (int count = 2; count <= 5; ++count)
+                  EXPECT_FALSE (p.getCrossovers().getRemembered (count).has_value());
           } },
         { "no CORTES",
           [&] (juce::XmlElement& xml) { xml.deleteAllChildElementsWithTagName ("CORTES"); return blobOf (xml); },
-          [] (OrvantelAudioProcessor& p) { EXPECT_FALSE (p.rememberedValid[1]); } },
+          [] (OrvantelAudioProcessor& p) { EXPECT_FALSE (p.getCrossovers().getRemembered (3).has_value()); } },
         { "NaN values",
           [&] (juce::XmlElement& xml) {
               for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
@@ -275,8 +264,8 @@ TEST_F (StateTest, RejectionAndRepair)
               return blobOf (xml);
           },
           [] (OrvantelAudioProcessor& p) {
-              EXPECT_TRUE (std::isfinite (plain (p, "level0")));
-              EXPECT_TRUE (std::isfinite (plain (p, "cut2")));
+              EXPECT_TRUE (std::isfinite (test::plainValue (p, "level0")));
+              EXPECT_TRUE (std::isfinite (test::plainValue (p, "cut2")));
               EXPECT_EQ (p.readBandCount(), 3);
           } },
         { "NaN value in an element that is not PARAM",
@@ -286,7 +275,7 @@ TEST_F (StateTest, RejectionAndRepair)
               cut->setAttribute ("value", "nan");
               return blobOf (xml);
           },
-          [] (OrvantelAudioProcessor& p) { EXPECT_TRUE (std::isfinite (plain (p, "cut2"))); } },
+          [] (OrvantelAudioProcessor& p) { EXPECT_TRUE (std::isfinite (test::plainValue (p, "cut2"))); } },
         { "duplicated BANDS and CORTES",
           [&] (juce::XmlElement& xml) {
               xml.addChildElement (new juce::XmlElement (*xml.getChildByName ("BANDS")));
@@ -298,7 +287,7 @@ TEST_F (StateTest, RejectionAndRepair)
               return blobOf (xml);
           },
           [] (OrvantelAudioProcessor& p) {
-              EXPECT_FALSE (p.rememberedValid[0]) << "only the first CORTES counts";
+              EXPECT_FALSE (p.getCrossovers().getRemembered (2).has_value()) << "only the first CORTES counts";
               auto again = savedXml (p);
               int bands = 0, cortes = 0;
               for (auto* child : again->getChildIterator())
@@ -375,7 +364,7 @@ TEST_F (StateTest, RejectionAndRepair)
     {
         SCOPED_TRACE (c.name);
         OrvantelAudioProcessor p;
-        setPlain (p, "level0", -3.0f);
+        test::setPlain (p, "level0", -3.0f);
         p.editorWidth = 640;
         p.editorHeight = 480;
         if (c.before)

@@ -117,23 +117,6 @@ juce::TooltipWindow* shownTooltipIn (juce::Component& c)
 }
 
 //==============================================================================
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pump (5);
-    }
-    return true;
-}
-
 void show (juce::Component& c, juce::Point<int> topLeft)
 {
     c.setTopLeftPosition (topLeft);

@@ -73,9 +73,9 @@ TEST_F (BandLook, NamesAndColoursByPlace)
     for (auto& c : cases)
     {
         SCOPED_TRACE (juce::String ("band ") + juce::String (c.band) + " of " + juce::String (c.numBands));
-        appSettings.languageCache = 1;
+        language.setEnglish (true);
         EXPECT_EQ (getBandName (c.band, c.numBands), positions[c.position].english);
-        appSettings.languageCache = 0;
+        language.setEnglish (false);
         EXPECT_EQ (getBandName (c.band, c.numBands), positions[c.position].spanish);
         EXPECT_EQ (gui::hex (getBandColour (c.band, c.numBands)), gui::hex (colourOfPosition (c.position, false)));
     }

@@ -76,9 +76,9 @@ TEST_F (ThemeFiles, KeyLabelsInBothLanguages)
     const char* spanish[] { "Fondo", "Panel", "Placas", "Acento", "Destacado", "Texto", "R\xc3\xb3tulos", "Secundario" };
     for (int i = 0; i < 8; ++i)
     {
-        appSettings.languageCache = 1;
+        language.setEnglish (true);
         EXPECT_EQ (ui::paletteKeyLabel (i), english[i]);
-        appSettings.languageCache = 0;
+        language.setEnglish (false);
         EXPECT_EQ (ui::paletteKeyLabel (i), juce::String::fromUTF8 (spanish[i]));
     }
 }

@@ -1,5 +1,5 @@
-#include "engine/Fft.h"
-#include "engine/Simd.h"
+#include "engine/dsp/Fft.h"
+#include "engine/dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "engine/ZeroLatencyCrossover.h"
-#include "engine/CrossoverRules.h"
+#include "engine/dsp/ZeroLatencyCrossover.h"
+#include "engine/dsp/CrossoverRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -249,9 +249,10 @@ void ZeroLatencyCrossover::processRun (const float* const* input, int start, int
 
     // Coefficients and states live in locals for the run; the coefficients do not change
     // within it, since it ends before the next smoothing step.
-    Coefficients<Lanes> coefficients[nc];
-    State<Lanes> sections[nc][3];
-    State<Lanes> allPasses[nc][nc]; // [band][crossover], used where crossover > band
+    constexpr auto size = (std::size_t) nc;
+    Coefficients<Lanes> coefficients[size];
+    State<Lanes> sections[size][3];
+    State<Lanes> allPasses[size][size]; // [band][crossover], used where crossover > band
 
     for (int c = 0; c < nc; ++c)
     {
