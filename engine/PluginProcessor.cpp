@@ -1,6 +1,8 @@
 #include "engine/PluginProcessor.h"
+#include "engine/Parameters.h"
 #include "engine/dsp/CrossoverRules.h"
 #include "engine/dsp/FirDesign.h"
+#include "window/Editor.h"
 
 #include <cmath>
 
@@ -167,7 +169,7 @@ void OrvantelAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
 
 juce::AudioProcessorEditor* OrvantelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvantelEditor (*this);
 }
 
 bool OrvantelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

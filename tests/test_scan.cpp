@@ -209,7 +209,9 @@ TEST (Scan, StoppingDuringAHangingProbeIsQuickAndBlamesOnlyEarlierFailures)
             setup.library.reset();
         else
             setup.library->stopScan();
-        EXPECT_LT (test::secondsSince (start), 1.0) << "by destruction " << byDestruction;
+        // Well under the scanner's own ending (8 s) and the library's 30 s wait, allowing for
+        // the sanitizers' slower process handling.
+        EXPECT_LT (test::secondsSince (start), 1.0 * ORVANTEL_TEST_SLOWNESS) << "by destruction " << byDestruction;
 
         ov::Library saved (listFile);
         EXPECT_EQ (saved.knownPlugins.getBlacklistedFiles(), juce::StringArray { crash }) << "by destruction " << byDestruction;

@@ -64,6 +64,10 @@ juce::Image snapshot (juce::Component& c);
 juce::Colour colourAt (juce::Component& c, int x, int y);
 // What the screen shows in area: every desktop window that is showing, back to front.
 juce::Image screenSnapshot (juce::Rectangle<int> area);
+// What the display shows in area, read from the X server: also windows this process's JUCE does
+// not paint (a plug-in's view from its own module, a hosted plug-in's editor). Windows must be
+// on the screen and not covered.
+juce::Image displaySnapshot (juce::Rectangle<int> area);
 
 // "ffrrggbb": compare colours as texts, so that failures print them readably.
 juce::String hex (juce::Colour c);

@@ -1,6 +1,7 @@
 #include "tests/gui/XDisplay.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace gui::xdisplay
 {
@@ -42,5 +43,36 @@ void parkPointer()
         const auto screen = DefaultScreen (d);
         movePointerTo (DisplayWidth (d, screen) - 1, DisplayHeight (d, screen) - 1);
     }
+}
+
+std::vector<unsigned int> readScreen (int x, int y, int width, int height)
+{
+    std::vector<unsigned int> pixels;
+    auto* d = connection();
+    if (d == nullptr || width <= 0 || height <= 0)
+        return pixels;
+    XSync (d, False);
+    auto* image = XGetImage (d, DefaultRootWindow (d), x, y, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    pixels.reserve ((size_t) width * (size_t) height);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+        {
+            const auto p = XGetPixel (image, column, row);
+            const auto channel = [p] (unsigned long mask) {
+                if (mask == 0)
+                    return 0u;
+                int shift = 0;
+                while (((mask >> shift) & 1u) == 0)
+                    ++shift;
+                const auto bits = mask >> shift;
+                return (unsigned int) (((p & mask) >> shift) * 255u / bits);
+            };
+            pixels.push_back (0xff000000u | (channel (image->red_mask) << 16) | (channel (image->green_mask) << 8)
+                              | channel (image->blue_mask));
+        }
+    XDestroyImage (image);
+    return pixels;
 }
 }

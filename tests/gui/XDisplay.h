@@ -2,6 +2,8 @@
 
 // The few things the window tests ask of the X display directly (Xlib stays inside XDisplay.cpp:
 // its macros clash with JUCE's names).
+#include <vector>
+
 namespace gui::xdisplay
 {
 // Whether a display is named (DISPLAY) and answers.
@@ -17,4 +19,8 @@ void movePointerTo (int x, int y);
 
 // Moves the system's pointer to the display's bottom-right corner, away from the tests' windows.
 void parkPointer();
+
+// What the display shows in a screen area, as 0xAARRGGBB pixels row by row (opaque), read from
+// the server: windows of other toolkits and other modules included. Empty when it cannot be read.
+std::vector<unsigned int> readScreen (int x, int y, int width, int height);
 }
