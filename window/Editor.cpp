@@ -278,7 +278,7 @@ void OrvantelEditor::updateTexts()
     modeBox.clear (juce::dontSendNotification);
     modeBox.addItem (tr ("CERO LATENCIA", "ZERO LATENCY"), 1);
     modeBox.addItem (tr ("FASE LINEAL", "LINEAR PHASE"), 2);
-    modeBox.setSelectedId (processor.readMode() + 1, juce::dontSendNotification);
+    modeBox.setSelectedId (processor.readMode() == CrossoverMode::linearPhase ? 2 : 1, juce::dontSendNotification);
 
     modeBox.setTooltip (tr ("Cómo se parten las bandas\n"
                             "CERO LATENCIA: sin retraso, con el giro de fase de un cruce normal\n"

@@ -359,7 +359,7 @@ TEST_F (Editor, HeaderControlsAnswerAtEveryScale)
             }
 
             choose (e.modeBox, "LINEAR PHASE");
-            EXPECT_EQ (processor.readMode(), 1);
+            EXPECT_EQ (processor.readMode(), CrossoverMode::linearPhase);
             choose (e.bandsBox, "4");
             EXPECT_EQ (processor.readBandCount(), 4);
             EXPECT_TRUE (gui::pumpUntil ([&] { return e.shownBands == 4; }));
@@ -517,7 +517,7 @@ TEST_F (Editor, LanguageButtonSwitchesEveryTextAndKeepsTheMode)
         EXPECT_EQ (e.modeBox.getItemText (0), english ? "ZERO LATENCY" : "CERO LATENCIA");
         EXPECT_EQ (e.modeBox.getItemText (1), english ? "LINEAR PHASE" : "FASE LINEAL");
         EXPECT_EQ (e.modeBox.getSelectedId(), 2);
-        EXPECT_EQ (processor.readMode(), 1);
+        EXPECT_EQ (processor.readMode(), CrossoverMode::linearPhase);
         // Captions that read the same in both languages.
         EXPECT_EQ (e.bypassButton.getButtonText(), "BYPASS");
         EXPECT_EQ (e.deltaButton.getButtonText(), "DELTA");
@@ -636,7 +636,7 @@ TEST_F (Editor, GesturesReachTheHostOncePerChange)
         choose (e.bandsBox, "5");
         EXPECT_EQ (log.text ("mode"), "begin, value, end");
         EXPECT_EQ (log.text ("bands"), "begin, value, end");
-        EXPECT_EQ (processor.readMode(), 1);
+        EXPECT_EQ (processor.readMode(), CrossoverMode::linearPhase);
         EXPECT_EQ (processor.readBandCount(), 5);
         // Choosing what the box already shows changes nothing.
         log.events.clear();
