@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/CrossoverRules.h"
 #include "tests/helpers/BandBuffers.h"
 #include "tests/helpers/Signals.h"
 
@@ -16,8 +17,8 @@ namespace bench
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int numBands = 5;
-constexpr double crossovers[4] = { 200.0, 2500.0, 8000.0, 16000.0 };
+constexpr int numBands = maxBands;
+inline constexpr const auto& crossovers = defaultCrossovers;
 
 // One block of stereo noise in (both channels from one generator, the left first), five stereo
 // bands out.
@@ -47,13 +48,13 @@ public:
         for (int c = 0; c < numBands - 1; ++c)
         {
             splits[(size_t) c].prepare (spec);
-            splits[(size_t) c].setCutoffFrequency (crossovers[c]);
+            splits[(size_t) c].setCutoffFrequency (crossovers[(size_t) c]);
             for (int b = 0; b < c; ++b)
             {
                 auto& a = allPasses[(size_t) b][(size_t) c];
                 a.prepare (spec);
                 a.setType (Filter::Type::allpass);
-                a.setCutoffFrequency (crossovers[c]);
+                a.setCutoffFrequency (crossovers[(size_t) c]);
             }
         }
     }

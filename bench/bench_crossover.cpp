@@ -10,7 +10,7 @@ void zeroLatencyCrossover (benchmark::State& state)
     bench::StereoBlocks blocks;
     ZeroLatencyCrossover crossover;
     crossover.prepare (bench::sampleRate);
-    crossover.setTargets (bench::crossovers, bench::numBands);
+    crossover.setTargets (bench::crossovers.data(), bench::numBands);
 
     for (auto _ : state)
     {

@@ -31,7 +31,7 @@ struct Bands
 {
     Bands()
     {
-        for (int b = 0; b < 5; ++b)
+        for (int b = 0; b < ov::Host::numSlotBands; ++b)
         {
             const auto noise = test::randomBuffer (2, blockSize, b, 0.1f, 0.0f);
             for (int c = 0; c < 2; ++c)
@@ -40,19 +40,19 @@ struct Bands
     }
 
     test::BandBuffers wet { blockSize }, dry { blockSize };
-    const float mix[5] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
-    const bool bypass[5] {};
+    const float mix[ov::Host::numSlotBands] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    const bool bypass[ov::Host::numSlotBands] {};
 };
 
 void runHost (benchmark::State& state, bool withPlugins)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     ov::Host host;
-    host.setNumBands (5);
+    host.setNumBands (ov::Host::numSlotBands);
     host.prepare (sampleRate, blockSize, 2);
     if (withPlugins)
-        for (int b = 0; b < 5; ++b)
-            for (int s = 0; s < 8; ++s)
+        for (int b = 0; b < ov::Host::numSlotBands; ++b)
+            for (int s = 0; s < ov::Host::slotsPerBand; ++s)
             {
                 auto instance = createGain();
                 juce::String error;
@@ -83,7 +83,7 @@ void BM_FortyGainsDirectly (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < ov::Host::numSlots; ++i)
     {
         plugins.push_back (createGain());
         if (plugins.back() == nullptr)
@@ -107,11 +107,11 @@ void BM_FortyGainsDirectly (benchmark::State& state)
     juce::MidiBuffer midi;
     for (auto _ : state)
     {
-        for (int b = 0; b < 5; ++b)
+        for (int b = 0; b < ov::Host::numSlotBands; ++b)
         {
             juce::AudioBuffer<float> buffer (bands.wet.bands[b], 2, blockSize);
-            for (int s = 0; s < 8; ++s)
-                plugins[(size_t) (b * 8 + s)]->processBlock (buffer, midi);
+            for (int s = 0; s < ov::Host::slotsPerBand; ++s)
+                plugins[(size_t) (b * ov::Host::slotsPerBand + s)]->processBlock (buffer, midi);
         }
         benchmark::ClobberMemory();
     }

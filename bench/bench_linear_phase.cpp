@@ -2,6 +2,7 @@
 // producing the same split, the worst single block against the block period, and the FFT
 // against FFTW's double complex transform.
 #include "bench/Comparisons.h"
+#include "engine/dsp/CrossoverRules.h"
 #include "engine/dsp/Fft.h"
 #include "engine/dsp/FirDesign.h"
 #include "engine/dsp/LinearPhaseCrossover.h"
@@ -20,7 +21,7 @@
 
 namespace
 {
-const double crossovers[4] = { 200.0, 2500.0, 8000.0, 16000.0 };
+const auto& crossovers = defaultCrossovers;
 
 // Enough 64-sample blocks to cover forty partitions of the largest size (4096 samples).
 constexpr int blocksTimed = 40 * 4096 / 64;
@@ -81,7 +82,7 @@ void linearPhaseSplit (benchmark::State& state)
     LinearPhaseCrossover engine;
     engine.prepare (rate, blockSize);
     for (int i = 0; i < 4; ++i)
-        engine.offerKernel (i, designLinearPhaseFir (crossovers[i], rate).release());
+        engine.offerKernel (i, designLinearPhaseFir (crossovers[(size_t) i], rate).release());
 
     const auto left = test::noise (1 << 16, 1), right = test::noise (1 << 16, 2);
     test::BandBuffers out (blockSize);
@@ -116,7 +117,7 @@ void juceConvolutionSplit (benchmark::State& state)
     {
         lowPass[i] = std::make_unique<juce::dsp::Convolution>();
         lowPass[i]->prepare ({ rate, (juce::uint32) blockSize, 2 });
-        const auto taps = designLinearPhaseTaps (crossovers[i], rate);
+        const auto taps = designLinearPhaseTaps (crossovers[(size_t) i], rate);
         juce::AudioBuffer<float> ir (1, (int) taps.size());
         for (int t = 0; t < (int) taps.size(); ++t)
             ir.setSample (0, t, (float) taps[(size_t) t]);

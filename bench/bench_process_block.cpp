@@ -17,9 +17,9 @@ void processBlockFiveBands (benchmark::State& state)
     {
         test::ProcessorRig rig;
         auto& processor = rig.processor;
-        rig.setBandCount (5);
-        for (int i = 0; i < 4; ++i)
-            rig.set ("cut" + juce::String (i + 1), (float) bench::crossovers[i]);
+        rig.setBandCount (maxBands);
+        for (int i = 0; i < maxCrossovers; ++i)
+            rig.set ("cut" + juce::String (i + 1), (float) bench::crossovers[(size_t) i]);
         processor.prepareToPlay (bench::sampleRate, bench::blockSize);
 
         bench::StereoBlocks blocks;
