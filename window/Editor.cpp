@@ -79,8 +79,7 @@ OrvantelEditor::OrvantelEditor (OrvantelAudioProcessor& p)
     bypassButton.setLookAndFeel (&warnLook);
     bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (parameterOf (processor, "bypass"), bypassButton);
 
-    languageButton.onClick = [this]
-    {
+    languageButton.onClick = [this] {
         AppSettings::setFlag (appSettings.languageCache, "lang", ! AppSettings::isEnglish());
         updateTexts();
     };
@@ -88,8 +87,7 @@ OrvantelEditor::OrvantelEditor (OrvantelAudioProcessor& p)
     tipsButton.setComponentID (ui::TipsWindow::alwaysShownId);
     tipsButton.getProperties().set ("dot", true);
     tipsButton.setToggleState (AppSettings::tipsEnabled(), juce::dontSendNotification);
-    tipsButton.onClick = [this]
-    {
+    tipsButton.onClick = [this] {
         AppSettings::setFlag (appSettings.tipsCache, "tips", ! AppSettings::tipsEnabled());
         tipsButton.setToggleState (AppSettings::tipsEnabled(), juce::dontSendNotification);
     };
@@ -316,7 +314,7 @@ void OrvantelEditor::resized()
         processor.editorHeight.store (height);
     }
 
-    const int n = juce::jmax (2, shownBands);
+    const int n = juce::jmax (minBands, shownBands);
     const int w = logicalWidth (n);
     body.setBounds (0, 0, w, logicalHeight);
     if (width > 0)
@@ -425,7 +423,7 @@ void OrvantelEditor::updateTexts()
     modeBox.clear (juce::dontSendNotification);
     modeBox.addItem (tr ("CERO LATENCIA", "ZERO LATENCY"), 1);
     modeBox.addItem (tr ("FASE LINEAL", "LINEAR PHASE"), 2);
-    modeBox.setSelectedId (processor.readMode() + 1, juce::dontSendNotification);
+    modeBox.setSelectedId (processor.readMode() == CrossoverMode::linearPhase ? 2 : 1, juce::dontSendNotification);
 
     modeBox.setTooltip (tr ("Cómo se parten las bandas\n"
                             "CERO LATENCIA: sin retraso, con el giro de fase de un cruce normal\n"

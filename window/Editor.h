@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/BandLimits.h"
 #include "look/ClickZone.h"
 #include "look/ThemeEditor.h"
 #include "look/ThemeWindow.h"
@@ -30,7 +31,8 @@ class OrvantelAudioProcessor;
 //
 // Threading: message thread only. Nothing here waits for the message thread: a host builds and
 // scales the window while it holds the message manager's lock from its own thread.
-class OrvantelEditor : public juce::AudioProcessorEditor, public juce::Timer
+class OrvantelEditor : public juce::AudioProcessorEditor,
+                       public juce::Timer
 {
 public:
     explicit OrvantelEditor (OrvantelAudioProcessor&);
@@ -105,7 +107,7 @@ public:
 
     // Where the spectrum and the band columns go, in canvas coordinates (set by resized).
     juce::Rectangle<int> spectrumArea;
-    juce::Rectangle<int> columnAreas[5];
+    juce::Rectangle<int> columnAreas[maxBands];
 
     std::unique_ptr<ov::BandColumn> columns[5];
 

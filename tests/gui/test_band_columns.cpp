@@ -46,7 +46,7 @@ TEST_F (Columns, SlotStatesInBothLanguages)
     for (bool english : { true, false })
     {
         SCOPED_TRACE (english ? "English" : "Spanish");
-        appSettings.languageCache = english ? 1 : 0;
+        language.setEnglish (english);
         for (auto& c : cases)
         {
             auto& s = slot (0, c.index);
@@ -56,7 +56,7 @@ TEST_F (Columns, SlotStatesInBothLanguages)
             EXPECT_EQ (s.getTooltip(), utf8 (english ? c.tip.english : c.tip.spanish)) << c.index;
         }
     }
-    appSettings.languageCache = 1;
+    language.setEnglish (true);
 
     {
         SCOPED_TRACE ("fonts and colours");
@@ -393,7 +393,7 @@ TEST_F (Columns, HeadersNameEachBandAndItsRange)
             EXPECT_EQ (column (band).getBounds(), e.columnAreas[band]);
             for (bool english : { true, false })
             {
-                appSettings.languageCache = english ? 1 : 0;
+                language.setEnglish (english);
                 const auto texts = gui::textsOf (column (band));
                 const auto* name = gui::findText (texts, utf8 (english ? c.english[(size_t) band] : c.spanish[(size_t) band]));
                 ASSERT_NE (name, nullptr) << band;
@@ -411,7 +411,7 @@ TEST_F (Columns, HeadersNameEachBandAndItsRange)
                     EXPECT_EQ (gui::hex (drawn->colour), gui::hex (ui::Palette::rotulos));
                 }
             }
-            appSettings.languageCache = 1;
+            language.setEnglish (true);
             // The band's colour: its header dot.
             const auto& header = column (band).headerArea;
             EXPECT_EQ (gui::hex (gui::colourAt (column (band), header.getX() + 5, header.getCentreY())),

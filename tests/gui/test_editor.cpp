@@ -227,7 +227,7 @@ TEST_F (Editor, HeaderControlsAnswerAtEveryScale)
             }
 
             choose (e.modeBox, "LINEAR PHASE");
-            EXPECT_EQ (processor.readMode(), 1);
+            EXPECT_EQ (processor.readMode(), CrossoverMode::linearPhase);
             choose (e.bandsBox, "4");
             EXPECT_EQ (processor.readBandCount(), 4);
             EXPECT_TRUE (gui::pumpUntil ([&] { return e.shownBands == 4; }));
@@ -243,9 +243,9 @@ TEST_F (Editor, TextsOfTheHeaderAndTheFooter)
         {
             open (0, numBands, false);
             EXPECT_EQ (drawn ("MULTIBAND"), numBands >= 4) << numBands;
-            appSettings.languageCache = 0;
+            language.setEnglish (false);
             EXPECT_EQ (drawn ("MULTIBANDA"), numBands >= 4) << numBands;
-            appSettings.languageCache = 1;
+            language.setEnglish (true);
         }
     }
 
@@ -280,7 +280,7 @@ TEST_F (Editor, TextsOfTheHeaderAndTheFooter)
         };
         for (auto& c : cases)
         {
-            appSettings.languageCache = c.english ? 1 : 0;
+            language.setEnglish (c.english);
             setFromHost ("out", c.dB);
             gui::pump (20);
             const auto expected = juce::String (c.text).replace ("-", minus);
@@ -291,7 +291,7 @@ TEST_F (Editor, TextsOfTheHeaderAndTheFooter)
             EXPECT_FLOAT_EQ (t->height, 12.0f);
             EXPECT_NEAR (t->bounds.getCentreX(), 652 + 32, 1.5f);
         }
-        appSettings.languageCache = 1;
+        language.setEnglish (true);
     }
 
     {
@@ -310,9 +310,9 @@ TEST_F (Editor, TextsOfTheHeaderAndTheFooter)
 
         prepare (44100.0);
         EXPECT_TRUE (drawn ("total latency 9216 samples at 44.1 kHz"));
-        appSettings.languageCache = 0;
+        language.setEnglish (false);
         EXPECT_TRUE (drawn ("latencia total 9216 muestras a 44,1 kHz"));
-        appSettings.languageCache = 1;
+        language.setEnglish (true);
         prepare (96000.0);
         EXPECT_TRUE (drawn ("total latency 18432 samples at 96 kHz"));
     }
@@ -385,7 +385,7 @@ TEST_F (Editor, LanguageButtonSwitchesEveryTextAndKeepsTheMode)
         EXPECT_EQ (e.modeBox.getItemText (0), english ? "ZERO LATENCY" : "CERO LATENCIA");
         EXPECT_EQ (e.modeBox.getItemText (1), english ? "LINEAR PHASE" : "FASE LINEAL");
         EXPECT_EQ (e.modeBox.getSelectedId(), 2);
-        EXPECT_EQ (processor.readMode(), 1);
+        EXPECT_EQ (processor.readMode(), CrossoverMode::linearPhase);
         // Captions that read the same in both languages.
         EXPECT_EQ (e.bypassButton.getButtonText(), "BYPASS");
         EXPECT_EQ (e.deltaButton.getButtonText(), "DELTA");
@@ -424,7 +424,7 @@ TEST_F (Editor, NumberFormats)
     for (auto& c : cases)
         for (bool english : { false, true })
         {
-            appSettings.languageCache = english ? 1 : 0;
+            language.setEnglish (english);
             const juce::String what (c.what);
             const auto text = what == "frequency" ? formatFrequency (c.value)
                               : what == "level"   ? formatLevel (c.value)
@@ -504,7 +504,7 @@ TEST_F (Editor, GesturesReachTheHostOncePerChange)
         choose (e.bandsBox, "5");
         EXPECT_EQ (log.text ("mode"), "begin, value, end");
         EXPECT_EQ (log.text ("bands"), "begin, value, end");
-        EXPECT_EQ (processor.readMode(), 1);
+        EXPECT_EQ (processor.readMode(), CrossoverMode::linearPhase);
         EXPECT_EQ (processor.readBandCount(), 5);
         // Choosing what the box already shows changes nothing.
         log.events.clear();

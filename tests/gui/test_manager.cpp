@@ -540,7 +540,7 @@ TEST_F (Manager, EditorsComeAndGoDuringAScan)
 
 TEST_F (Manager, SpanishTexts)
 {
-    appSettings.languageCache = 0;
+    language.setEnglish (false);
     library.knownPlugins.addType (gui::listedPlugin ("Alpha"));
     library.knownPlugins.addType (gui::listedPlugin ("Beta"));
     auto& e = open();
@@ -570,7 +570,7 @@ TEST_F (Manager, SpanishTexts)
     for (const bool english : { false, true })
     {
         SCOPED_TRACE (english ? "English" : "Spanish");
-        appSettings.languageCache = english ? 1 : 0;
+        language.setEnglish (english);
         e.updateTexts();
         for (const auto& c : captions)
             EXPECT_EQ (c.button.getButtonText(), juce::String::fromUTF8 (english ? c.english : c.spanish));

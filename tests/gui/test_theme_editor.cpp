@@ -60,7 +60,7 @@ TEST_F (ThemeEditor, OpensWithTheColoursInUseInBothLanguages)
     for (bool english : { true, false })
     {
         SCOPED_TRACE (english ? "English" : "Spanish");
-        appSettings.languageCache = english ? 1 : 0;
+        language.setEnglish (english);
         if (! english)
         {
             ASSERT_TRUE (applyThemeFile (appSettings, gui::writeTheme ("Noche azul.qftema", 3)));
@@ -330,7 +330,7 @@ TEST_F (ThemeEditor, FailedSaveWarnsAndKeepsTheEditor)
     for (bool english : { true, false })
     {
         SCOPED_TRACE (english ? "English" : "Spanish");
-        appSettings.languageCache = english ? 1 : 0;
+        language.setEnglish (english);
         auto* te = openThemeEditor();
         ASSERT_NE (te, nullptr);
         te->setLiveColour (0, juce::Colour (0xff400000));

@@ -113,10 +113,10 @@ TEST_F (ThemeMenu, ItemsForNoneAFewAndManyFiles)
     // No files: no section header.
     EXPECT_EQ (describe (entriesOf (makeThemeMenu ({}))),
                "200 Turquoise (default) *\n---\n400 New theme from these colours...\n401 Open the themes folder");
-    appSettings.languageCache = 0;
+    language.setEnglish (false);
     EXPECT_EQ (describe (entriesOf (makeThemeMenu ({}))),
                "200 Turquesa (de serie) *\n---\n400 Crear tema con estos colores...\n401 Abrir la carpeta de temas");
-    appSettings.languageCache = 1;
+    language.setEnglish (true);
 
     // File names without their extension, in the list's order; a tick only for the exact name.
     const auto three = themeFilesNamed ({ "2.qftema", "10.qftema", "Noche, azul.qftema" });
