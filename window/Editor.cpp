@@ -46,7 +46,7 @@ OrvantelEditor::OrvantelEditor (OrvantelAudioProcessor& p)
 
     addAndMakeVisible (body);
 
-    for (int band = 0; band < 5; ++band)
+    for (int band = 0; band < maxBands; ++band)
     {
         auto column = std::make_unique<ov::BandColumn> (processor, band);
         column->onChoosePlugin = [this, band] (int slot)
@@ -285,7 +285,7 @@ void OrvantelEditor::updateLayout()
 
     const int n = processor.readBandCount();
     shownBands = n;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < maxBands; ++i)
         columns[i]->setVisible (i < n);
     const int w = logicalWidth (n);
 
