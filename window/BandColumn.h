@@ -37,7 +37,8 @@ public:
     void showError (const juce::String& text);
 
     // One plug-in slot's row.
-    class Slot : public juce::Component, public juce::TooltipClient
+    class Slot : public juce::Component,
+                 public juce::TooltipClient
     {
     public:
         Slot (BandColumn&, int index);

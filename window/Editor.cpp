@@ -49,8 +49,7 @@ OrvantelEditor::OrvantelEditor (OrvantelAudioProcessor& p)
     for (int band = 0; band < maxBands; ++band)
     {
         auto column = std::make_unique<ov::BandColumn> (processor, band);
-        column->onChoosePlugin = [this, band] (int slot)
-        {
+        column->onChoosePlugin = [this, band] (int slot) {
             if (openManager)
                 openManager (band, slot);
         };
@@ -211,10 +210,8 @@ void OrvantelEditor::openPluginWindow (int band, int slot)
     // window is looked up again then: it may have followed its plug-in to another slot, or be
     // gone already (another window, even one at the same address, is never taken for it).
     window->onClose = [editor = juce::Component::SafePointer<OrvantelEditor> (this),
-                       shown = juce::Component::SafePointer<ov::PluginWindow> (window.get())]
-    {
-        juce::MessageManager::callAsync ([editor, shown]
-        {
+                       shown = juce::Component::SafePointer<ov::PluginWindow> (window.get())] {
+        juce::MessageManager::callAsync ([editor, shown] {
             if (editor != nullptr && shown != nullptr)
                 editor->closePluginWindow (*shown);
         });
@@ -468,14 +465,15 @@ void OrvantelEditor::showAbout()
     }
 
     // A window of its own; its theme menu opens beside the logo area while the window exists.
-    showAboutBox (appSettings, "ORVANTEL 1.1.2",
-                  tr ("Contenedor multibanda de Quimerafonte. Gratis.\n\n"
-                      "Parte la señal en 2 a 5 bandas y pasa cada una por su propia cadena de hasta 8 plugins, con "
-                      "la latencia compensada entre bandas. Arrastra los cortes sobre el espectro.",
-                      "Multiband container by Quimerafonte. Free.\n\n"
-                      "Splits the signal into 2 to 5 bands and runs each one through its own chain of up to 8 "
-                      "plugins, with latency compensated across bands. Drag the crossovers on the spectrum."),
-                  aboutZone, [this] { openThemeEditor(); }, [this] { refreshColours(); });
+    showAboutBox (
+        appSettings, "ORVANTEL 1.1.2",
+        tr ("Contenedor multibanda de Quimerafonte. Gratis.\n\n"
+            "Parte la señal en 2 a 5 bandas y pasa cada una por su propia cadena de hasta 8 plugins, con "
+            "la latencia compensada entre bandas. Arrastra los cortes sobre el espectro.",
+            "Multiband container by Quimerafonte. Free.\n\n"
+            "Splits the signal into 2 to 5 bands and runs each one through its own chain of up to 8 "
+            "plugins, with latency compensated across bands. Drag the crossovers on the spectrum."),
+        aboutZone, [this] { openThemeEditor(); }, [this] { refreshColours(); });
     aboutBox = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
 }
 
@@ -484,14 +482,12 @@ void OrvantelEditor::openThemeEditor()
     themeWindow.reset();
     themeEditor = std::make_unique<ui::tema::Editor> (appSettings);
     themeEditor->onChange = [this] { refreshColours(); };
-    themeEditor->onClose = [this]
-    {
+    themeEditor->onClose = [this] {
         themeWindow.reset();
         themeEditor.reset();
         refreshColours();
     };
-    themeWindow = std::make_unique<fam::VentanaTema> (*themeEditor, *this, [this]
-    {
+    themeWindow = std::make_unique<fam::VentanaTema> (*themeEditor, *this, [this] {
         if (themeEditor != nullptr)
             themeEditor->cancel();
     });

@@ -140,7 +140,8 @@ TEST_F (ThemeEditor, PanelInALargerComponentTakesOnlyItsOwnClicks)
     // The name field keeps no control characters nor white space other than the plain space, and
     // at most 60 characters, also when text is pasted.
     te.nameField.setText ({});
-    te.nameField.insertTextAtCaret ("a\tb\nc\r d\x01" "e");
+    te.nameField.insertTextAtCaret ("a\tb\nc\r d\x01"
+                                    "e");
     EXPECT_EQ (te.nameField.getText(), "abc de");
     te.nameField.insertTextAtCaret (repeated ("0123456789", 70));
     EXPECT_EQ (te.nameField.getText(), "abc de" + repeated ("0123456789", 54));
@@ -241,8 +242,7 @@ TEST_F (ThemeEditor, SavesUnderTheTypedNameAndComesBackAtTheNextStart)
     };
 
     int seed = 10;
-    const auto saveAndCheck = [&] (const juce::String& fileName)
-    {
+    const auto saveAndCheck = [&] (const juce::String& fileName) {
         auto* te = editor().themeEditor.get();
         const auto colours = gui::coloursOf (++seed);
         for (int i = 0; i < ui::Palette::numColours; ++i)

@@ -33,7 +33,8 @@ juce::String describe (const std::vector<MenuEntry>& entries)
 {
     juce::StringArray lines;
     for (auto& e : entries)
-        lines.add (e.separator ? "---" : e.header ? "[" + e.text + "]" : juce::String (e.id) + " " + e.text + (e.ticked ? " *" : ""));
+        lines.add (e.separator ? "---" : e.header ? "[" + e.text + "]"
+                                                  : juce::String (e.id) + " " + e.text + (e.ticked ? " *" : ""));
     return lines.joinIntoString ("\n");
 }
 
@@ -197,8 +198,7 @@ TEST_F (ThemeMenu, ItemsThatCannotApplyChangeNothingAtOnce)
     const auto settings = AppSettings::settingsFile().loadFileAsString();
     const auto colours = gui::hexOf (ui::Palette::colours());
     const int generation = ui::Palette::generation.load();
-    const auto unchanged = [&] (const char* what)
-    {
+    const auto unchanged = [&] (const char* what) {
         EXPECT_EQ (gui::hexOf (ui::Palette::colours()), colours) << what;
         EXPECT_EQ (currentThemeFileName(), "Alba.qftema") << what;
         EXPECT_EQ (AppSettings::settingsFile().loadFileAsString(), settings) << what;
