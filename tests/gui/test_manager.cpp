@@ -763,7 +763,13 @@ TEST_F (Manager, AFreshHomeShowsTheDefaultFoldersAndAddAppendsAFolderOnce)
 
     const auto mine = home.home().getChildFile ("mine");
     const auto semicolon = home.home().getChildFile ("a;b");
-    struct Case { const char* what; juce::File chosen; juce::StringArray rows; juce::String stored; };
+    struct Case
+    {
+        const char* what;
+        juce::File chosen;
+        juce::StringArray rows;
+        juce::String stored;
+    };
     const Case cases[] {
         { "a new folder", mine, juce::StringArray { defaults[0], defaults[1], defaults[2], mine.getFullPathName() },
           juce::String (defaultFolders) + ";" + mine.getFullPathName() },
@@ -834,7 +840,13 @@ TEST_F (Manager, FinderTooltipsInBothLanguages)
     auto& m = manager();
     gui::click (m.openFinderButton);
 
-    struct Case { const char* what; std::function<juce::String()> tooltip; const char* english; const char* spanish; };
+    struct Case
+    {
+        const char* what;
+        std::function<juce::String()> tooltip;
+        const char* english;
+        const char* spanish;
+    };
     const Case cases[] {
         { "format", [&] { return m.formatBox.getTooltip(); }, "Plugin format to scan", "Formato de plugin que se escanea" },
         { "UPDATE", [&] { return m.defaultFoldersButton.getTooltip(); },
@@ -881,7 +893,11 @@ TEST_F (Manager, FinderTooltipsInBothLanguages)
 
 TEST (ManagerStatus, NamesTheProbedFileAsThisSystemWritesPaths)
 {
-    struct Case { const char* identifier; const char* shown; };
+    struct Case
+    {
+        const char* identifier;
+        const char* shown;
+    };
     const Case cases[] {
         { "/usr/lib/vst3/ZamComp.vst3", "ZamComp.vst3" },
         { "/tmp/plugins/Odd\\Name.vst3", "Odd\\Name.vst3" }, // a backslash is part of the name
@@ -910,7 +926,13 @@ TEST_F (Manager, WhileAFileIsProbedTheStatusNamesItAndAnAddedFolderWaitsForTheNe
     EXPECT_FALSE (m.formatBox.isEnabled());
     EXPECT_FALSE (m.defaultFoldersButton.isEnabled());
 
-    struct Language { bool english; const char* status; const char* abort; const char* screenshot; };
+    struct Language
+    {
+        bool english;
+        const char* status;
+        const char* abort;
+        const char* screenshot;
+    };
     for (const auto& language : { Language { true, "Scanning VST3 plugins\xe2\x80\xa6", "ABORT", "finder/scanning" },
                                   Language { false, "Escaneando plugins VST3\xe2\x80\xa6", "ABORTAR",
                                              "finder/scanning-spanish" } })
