@@ -826,7 +826,7 @@ TEST_F (Manager, TheFormatRowOffersVst3AndRefreshesOnAChange)
 
     // A change of the box refreshes (the scan caption is rebuilt in the language now set); with
     // nothing selected the one format still applies.
-    appSettings.languageCache = 0;
+    language.setEnglish (false);
     m.formatBox.setSelectedId (0, juce::sendNotificationSync);
     EXPECT_EQ (m.scanButton.getButtonText(), "ESCANEAR PLUGINS VST3");
     EXPECT_EQ (m.selectedFormatName(), "VST3");
@@ -875,7 +875,7 @@ TEST_F (Manager, FinderTooltipsInBothLanguages)
     };
     for (const bool english : { false, true })
     {
-        appSettings.languageCache = english ? 1 : 0;
+        language.setEnglish (english);
         frame->editor().updateTexts();
         for (const auto& c : cases)
             EXPECT_EQ (c.tooltip(), juce::String::fromUTF8 (english ? c.english : c.spanish))
@@ -933,15 +933,15 @@ TEST_F (Manager, WhileAFileIsProbedTheStatusNamesItAndAnAddedFolderWaitsForTheNe
         const char* abort;
         const char* screenshot;
     };
-    for (const auto& language : { Language { true, "Scanning VST3 plugins\xe2\x80\xa6", "ABORT", "finder/scanning" },
-                                  Language { false, "Escaneando plugins VST3\xe2\x80\xa6", "ABORTAR",
-                                             "finder/scanning-spanish" } })
+    for (const auto& shown : { Language { true, "Scanning VST3 plugins\xe2\x80\xa6", "ABORT", "finder/scanning" },
+                               Language { false, "Escaneando plugins VST3\xe2\x80\xa6", "ABORTAR",
+                                          "finder/scanning-spanish" } })
     {
-        SCOPED_TRACE (language.english ? "English" : "Spanish");
-        appSettings.languageCache = language.english ? 1 : 0;
+        SCOPED_TRACE (shown.english ? "English" : "Spanish");
+        language.setEnglish (shown.english);
         frame->editor().updateTexts();
         const auto texts = gui::textsOf (m);
-        const auto* status = gui::findText (texts, juce::String::fromUTF8 (language.status));
+        const auto* status = gui::findText (texts, juce::String::fromUTF8 (shown.status));
         ASSERT_NE (status, nullptr);
         EXPECT_TRUE (status->bold);
         EXPECT_FLOAT_EQ (status->height, 13.0f);
@@ -959,13 +959,13 @@ TEST_F (Manager, WhileAFileIsProbedTheStatusNamesItAndAnAddedFolderWaitsForTheNe
             if (m.statusBounds.toFloat().contains (text.bounds.getCentre()))
                 EXPECT_TRUE (&text == status || &text == name) << text.text;
 
-        const auto* abort = gui::findText (texts, language.abort);
+        const auto* abort = gui::findText (texts, shown.abort);
         ASSERT_NE (abort, nullptr);
         EXPECT_EQ (gui::hex (abort->colour.withAlpha ((juce::uint8) 0xff)), gui::hex (ui::Palette::warning))
             << "the caption's colour (at the look's resting alpha)";
-        gui::saveScreenshot (*frame, language.screenshot);
+        gui::saveScreenshot (*frame, shown.screenshot);
     }
-    appSettings.languageCache = 1;
+    language.setEnglish (true);
     frame->editor().updateTexts();
 
     // ADD works during the scan and is stored; the running scan keeps its folders.
@@ -993,7 +993,7 @@ TEST_F (Manager, AddOpensTheFolderDialogWhichGoesWithTheWindow)
     for (const bool english : { true, false })
     {
         SCOPED_TRACE (english ? "English" : "Spanish");
-        appSettings.languageCache = english ? 1 : 0;
+        language.setEnglish (english);
         frame->editor().updateTexts();
         gui::click (m.addFolderButton);
         ASSERT_TRUE (gui::pumpUntil ([] { return findFolderDialog() != nullptr && findFolderDialog()->isShowing(); }));
