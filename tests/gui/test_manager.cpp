@@ -956,8 +956,12 @@ TEST_F (Manager, WhileAFileIsProbedTheStatusNamesItAndAnAddedFolderWaitsForTheNe
         EXPECT_EQ (gui::hex (name->colour), gui::hex (ui::Palette::rotulos));
         EXPECT_TRUE (m.statusBounds.withTrimmedTop (22).toFloat().contains (name->bounds.getCentre()));
         for (const auto& text : texts)
+        {
             if (m.statusBounds.toFloat().contains (text.bounds.getCentre()))
+            {
                 EXPECT_TRUE (&text == status || &text == name) << text.text;
+            }
+        }
 
         const auto* abort = gui::findText (texts, shown.abort);
         ASSERT_NE (abort, nullptr);
