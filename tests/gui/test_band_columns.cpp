@@ -464,3 +464,15 @@ TEST_F (Columns, LayoutOfAColumn)
     EXPECT_EQ (mids.mixValueArea, juce::Rectangle<int> (138, 320, 84, 16));
     EXPECT_EQ (mids.levelValueArea, juce::Rectangle<int> (214, 320, 84, 16));
 }
+
+// A click on an empty slot opens the plug-in manager over the window, aimed at that slot.
+TEST_F (Columns, EmptySlotOpensTheManagerForItself)
+{
+    auto& e = open (0, 3);
+    ASSERT_FALSE (e.manager.isVisible());
+    gui::click (slot (2, 5), nameOf (slot (2, 5)));
+    ASSERT_TRUE (gui::pumpUntil ([&] { return e.manager.isVisible(); }));
+    EXPECT_EQ (e.manager.targetBand, 2);
+    EXPECT_EQ (e.manager.targetSlot, 5);
+    EXPECT_NE (gui::findText (gui::textsOf (e), juce::String::fromUTF8 ("Double-click to load into HIGHS \xc2\xb7 slot 6")), nullptr);
+}
