@@ -47,7 +47,32 @@ struct SpectrumTest : gui::EditorTest
         prepare (sampleRate);
         open (630, numBands);
         editor().stopTimer();
+        settle();
         return spectrum();
+    }
+
+    // Lets the processor settle on the band count the window opened with: the message loop runs
+    // its update, and the output, which a band-count change fades out, carries the signal again.
+    // The spectrum FIFO is emptied after.
+    void settle()
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 400; ++block)
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (0, i, 0.5f);
+            buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+            processor.processBlock (buffer, midi);
+            gui::pump (1);
+            if (block >= 10 && ! processor.isUpdatePending() && buffer.getMagnitude (0, 0, buffer.getNumSamples()) > 0.4f)
+                break;
+        }
+        ASSERT_FALSE (processor.isUpdatePending());
+        std::vector<float> scratch (ov::Spectrum::readSize);
+        while (processor.readSpectrumSamples (scratch.data()) > 0)
+        {
+        }
     }
 
     // Plays numSamples through the processor, stereo, in blocks of 512.
@@ -109,10 +134,11 @@ struct SpectrumTest : gui::EditorTest
         return spectrum().getLevels()[(size_t) std::lround (hz / binHz)];
     }
 };
+using Spectrum = SpectrumTest;
 }
 
 //==============================================================================
-TEST_F (SpectrumTest, ASineSettlesAtItsLevelWithTheTilt)
+TEST_F (Spectrum, ASineSettlesAtItsLevelWithTheTilt)
 {
     struct Case { double hz, expectedDb; };
     for (const auto c : { Case { 1000.0, 0.0 }, Case { 2000.0, 3.0 }, Case { 500.0, -3.0 } })
@@ -139,7 +165,7 @@ TEST_F (SpectrumTest, ASineSettlesAtItsLevelWithTheTilt)
     }
 }
 
-TEST_F (SpectrumTest, TheCurveStaysFiniteAtLowSampleRatesAndRestsOnTheFloorAboveNyquist)
+TEST_F (Spectrum, TheCurveStaysFiniteAtLowSampleRatesAndRestsOnTheFloorAboveNyquist)
 {
     for (const double rate : { 32000.0, 22050.0, 44100.0 })
     {
@@ -167,7 +193,7 @@ TEST_F (SpectrumTest, TheCurveStaysFiniteAtLowSampleRatesAndRestsOnTheFloorAbove
     }
 }
 
-TEST_F (SpectrumTest, ANonFiniteSampleLeavesTheLevelsFinite)
+TEST_F (Spectrum, ANonFiniteSampleLeavesTheLevelsFinite)
 {
     auto& s = openStill (3);
     ticks (5, sine (1000.0));
@@ -185,7 +211,7 @@ TEST_F (SpectrumTest, ANonFiniteSampleLeavesTheLevelsFinite)
         ASSERT_TRUE (std::isfinite (p.y)) << p.x;
 }
 
-TEST_F (SpectrumTest, ThreeBandsShowTheirShadesNamesLabelsAndHandles)
+TEST_F (Spectrum, ThreeBandsShowTheirShadesNamesLabelsAndHandles)
 {
     setFromHost ("cut1", 250.0f);
     setFromHost ("cut2", 1200.0f);
@@ -246,7 +272,7 @@ TEST_F (SpectrumTest, ThreeBandsShowTheirShadesNamesLabelsAndHandles)
     gui::saveScreenshot (s, "spectrum/3-bands");
 }
 
-TEST_F (SpectrumTest, FiveBandsWithNoise)
+TEST_F (Spectrum, FiveBandsWithNoise)
 {
     auto& s = openStill (5);
     ticks (20, pinkNoise());
@@ -257,7 +283,7 @@ TEST_F (SpectrumTest, FiveBandsWithNoise)
 }
 
 //==============================================================================
-TEST_F (SpectrumTest, AHandleIsTakenWithinEightPixelsTheUpperOneOnATie)
+TEST_F (Spectrum, AHandleIsTakenWithinEightPixelsTheUpperOneOnATie)
 {
     auto& s = openStill (3);
     const float h = s.hzToX (s.crossoverHz (1));
@@ -299,7 +325,7 @@ TEST_F (SpectrumTest, AHandleIsTakenWithinEightPixelsTheUpperOneOnATie)
     EXPECT_TRUE (s.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::NormalCursor));
 }
 
-TEST_F (SpectrumTest, DraggingACrossoverOntoItsNeighbourPushesItAway)
+TEST_F (Spectrum, DraggingACrossoverOntoItsNeighbourPushesItAway)
 {
     auto& s = openStill (3);
     ticks (10, pinkNoise());
@@ -340,7 +366,7 @@ TEST_F (SpectrumTest, DraggingACrossoverOntoItsNeighbourPushesItAway)
 }
 
 //==============================================================================
-TEST_F (SpectrumTest, EveryGestureEndsWhenTheWindowClosesMidDrag)
+TEST_F (Spectrum, EveryGestureEndsWhenTheWindowClosesMidDrag)
 {
     auto& s = openStill (3);
     GestureLog log (processor);
@@ -353,10 +379,11 @@ TEST_F (SpectrumTest, EveryGestureEndsWhenTheWindowClosesMidDrag)
         EXPECT_EQ (count (log, juce::String ("end ") + id), 1) << id;
 }
 
-TEST_F (SpectrumTest, FewerBandsMidDragStopTheDragAndTheReleaseStillEndsEveryGesture)
+TEST_F (Spectrum, FewerBandsMidDragStopTheDragAndTheReleaseStillEndsEveryGesture)
 {
     prepare (48000.0);
     auto& e = open (630, 5);
+    settle();
     auto& s = e.spectrum;
     GestureLog log (processor);
     const int x = juce::roundToInt (s.hzToX (s.crossoverHz (3)));
@@ -382,7 +409,7 @@ TEST_F (SpectrumTest, FewerBandsMidDragStopTheDragAndTheReleaseStillEndsEveryGes
     }
 }
 
-TEST_F (SpectrumTest, APressWhileADragIsStillOpenEndsItsGesturesFirst)
+TEST_F (Spectrum, APressWhileADragIsStillOpenEndsItsGesturesFirst)
 {
     auto& s = openStill (3);
     GestureLog log (processor);
