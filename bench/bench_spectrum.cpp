@@ -9,10 +9,14 @@
 
 // One frame of the spectrum view: the update of a 33 ms tick at 48 kHz (1600 new samples, read
 // from the processor's FIFO, windowed, transformed and smoothed) and its paint into an ARGB image
-// with JUCE's software renderer, at the window's scale. Arguments: band count, scale x 10.
+// with JUCE's software renderer, at the window's scale. Arguments: band count, scale x 10, and
+// what is timed (the frame, or the update or the paint alone, to find the costlier step).
 // Reported in ms per frame and as the share of a 60 fps frame period (16.67 ms) it takes.
 namespace
 {
+// What is timed: the whole frame, or one of its two steps alone.
+enum class Step { frame, update, paint };
+
 void spectrumFrame (benchmark::State& state)
 {
     appSettings.languageCache = 1;
@@ -45,12 +49,16 @@ void spectrumFrame (benchmark::State& state)
                     buffer.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
             processor.processBlock (buffer, midi);
         };
-        auto frame = [&]
+        auto paint = [&]
         {
-            spectrum.update();
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (scale));
             spectrum.paint (g);
+        };
+        auto frame = [&]
+        {
+            spectrum.update();
+            paint();
         };
         for (int k = 0; k < 20; ++k) // the levels up from the start
         {
@@ -58,14 +66,22 @@ void spectrumFrame (benchmark::State& state)
             frame();
         }
 
+        const auto step = (Step) state.range (2);
         double seconds = 0.0;
         for (auto _ : state)
         {
             state.PauseTiming();
             play();
+            if (step == Step::paint)
+                spectrum.update();
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
-            frame();
+            if (step == Step::update)
+                spectrum.update();
+            else if (step == Step::paint)
+                paint();
+            else
+                frame();
             seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
             benchmark::ClobberMemory();
         }
@@ -77,4 +93,10 @@ void spectrumFrame (benchmark::State& state)
 }
 }
 
-BENCHMARK (spectrumFrame)->Args ({ 5, 10 })->Args ({ 5, 16 })->Args ({ 3, 10 })->Unit (benchmark::kMillisecond);
+BENCHMARK (spectrumFrame)
+    ->Args ({ 5, 10, (int) Step::frame })
+    ->Args ({ 5, 16, (int) Step::frame })
+    ->Args ({ 3, 10, (int) Step::frame })
+    ->Args ({ 5, 10, (int) Step::update })
+    ->Args ({ 5, 10, (int) Step::paint })
+    ->Unit (benchmark::kMillisecond);

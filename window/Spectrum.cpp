@@ -236,7 +236,10 @@ void Spectrum::paint (juce::Graphics& g)
         edges[i] = hzToX (crossoverHz (i - 1));
     edges[n] = (float) w;
 
-    const juce::PathStrokeType stroke (curveThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    // The curve is stroked once; each band fills the stroke's outline under its clip.
+    juce::Path outline;
+    juce::PathStrokeType (curveThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createStrokedPath (outline, curve, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
     for (int i = 0; i < n; ++i)
     {
         const auto colour = getBandColour (i, n);
@@ -245,7 +248,7 @@ void Spectrum::paint (juce::Graphics& g)
         g.setColour (colour.withAlpha (shadeAlpha));
         g.fillPath (fill);
         g.setColour (colour);
-        g.strokePath (curve, stroke);
+        g.fillPath (outline);
         g.setColour (colour.withAlpha (nameAlpha));
         g.setFont (makeBoldFont (10.0f));
         g.drawText (getBandName (i, n), juce::Rectangle<float> (edges[i], 6.0f, edges[i + 1] - edges[i], 18.0f),
