@@ -27,14 +27,14 @@ namespace ov::platform
 juce::File settingsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-               .getChildFile ("Quimerafonte");
+        .getChildFile ("Quimerafonte");
 }
 
 juce::String userLanguage()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return juce::SystemStats::getUserLanguage();
-   #else
+#else
     // JUCE's own query changes the process locale here; the locale variables say the same.
     for (auto* name : { "LC_ALL", "LC_MESSAGES", "LANG" })
     {
@@ -50,38 +50,38 @@ juce::String userLanguage()
         }
     }
     return {};
-   #endif
+#endif
 }
 
 juce::String scannerFileName()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return "ORVANTEL Escaner.exe";
-   #else
+#else
     return "ORVANTEL Escaner";
-   #endif
+#endif
 }
 
 bool canRun (const juce::File& program)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return program.existsAsFile();
-   #else
+#else
     return program.existsAsFile() && access (program.getFullPathName().toRawUTF8(), X_OK) == 0;
-   #endif
+#endif
 }
 
 void nameThisThread (const juce::String& name)
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     constexpr size_t limit = 15;
     auto shortName = name;
     while (shortName.getNumBytesAsUTF8() > limit)
         shortName = shortName.dropLastCharacters (1);
     juce::Thread::setCurrentThreadName (shortName);
-   #else
+#else
     juce::Thread::setCurrentThreadName (name);
-   #endif
+#endif
 }
 
 //==============================================================================
@@ -93,7 +93,7 @@ bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock
     if (fd < 0)
         return false;
 
-    struct stat info {};
+    struct stat info = {};
     bool ok = fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (juce::uint64) info.st_size <= maxBytes;
     if (ok)
     {
@@ -142,7 +142,7 @@ juce::String findProgramOnPath (const juce::String& name)
         if (! folder.startsWithChar ('/'))
             continue; // the working directory is no place to take programs from
         const auto candidate = folder + "/" + name;
-        struct stat info {};
+        struct stat info = {};
         if (stat (candidate.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
             && access (candidate.toRawUTF8(), X_OK) == 0)
             return candidate;
@@ -181,7 +181,8 @@ void openFolder (const juce::File& folder)
     if (child > 0)
     {
         int status = 0;
-        while (waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+        while (waitpid (child, &status, 0) < 0 && errno == EINTR)
+        {}
     }
 }
 
@@ -205,40 +206,46 @@ LaunchedProcess::~LaunchedProcess() { end (0); }
 bool LaunchedProcess::launch (const std::function<bool()>& start)
 {
     end (0);
-    pid = 0;
+    tracking = Tracking::notIdentified;
     const auto before = childrenOfThisThread();
     const bool started = start();
     for (int child : childrenOfThisThread())
+    {
         if (std::find (before.begin(), before.end(), child) == before.end())
+        {
             pid = child;
+            tracking = Tracking::unreaped;
+        }
+    }
     return started;
 }
 
 bool LaunchedProcess::isRunning()
 {
-    if (pid <= 0)
-        return pid == 0;
+    if (tracking != Tracking::unreaped)
+        return tracking == Tracking::notIdentified;
 
     int status = 0;
     if (waitpid (pid, &status, WNOHANG) == 0)
         return true;
 
-    pid = -1; // reaped, or no child of this process any more
+    tracking = Tracking::reaped; // reaped, or no child of this process any more
     return false;
 }
 
 void LaunchedProcess::end (int graceMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, graceMs);
-    while (pid > 0 && isRunning())
+    while (tracking == Tracking::unreaped && isRunning())
     {
         if (juce::Time::getMillisecondCounter() >= deadline)
         {
             // Still an unreaped child of this process, so the ID cannot belong to anybody else.
             kill (pid, SIGKILL);
             int status = 0;
-            while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
-            pid = -1;
+            while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
+            {}
+            tracking = Tracking::reaped;
             return;
         }
         juce::Thread::sleep (2);
@@ -284,10 +291,10 @@ void closeInheritedDescriptors()
 {
     // Before anything of this process opens a descriptor of its own, so every one above the
     // standard streams is inherited.
-   #ifdef SYS_close_range
+ #ifdef SYS_close_range
     if (syscall (SYS_close_range, 3u, ~0u, 0u) == 0)
         return;
-   #endif
+ #endif
 
     // Kernels before 5.9: every descriptor that /proc lists, but the listing's own.
     std::vector<int> inherited;
@@ -351,4 +358,3 @@ extern "C" void* __wrap_dlsym (void* handle, const char* symbol)
 #endif
 // Windows: JUCE finds a module's ExitDll through GetProcAddress and then calls FreeLibrary; that
 // build needs the same two measures (no exit call, the module pinned in the process).
-

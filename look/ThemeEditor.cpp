@@ -156,8 +156,7 @@ void Editor::openPicker (int index)
     auto picker = std::make_unique<LivePicker>();
     picker->setCurrentColour (theme.colours[(size_t) index], juce::dontSendNotification);
     picker->setSize (260, 300);
-    picker->onColour = [editor = juce::Component::SafePointer<Editor> (this), index] (juce::Colour colour)
-    {
+    picker->onColour = [editor = juce::Component::SafePointer<Editor> (this), index] (juce::Colour colour) {
         if (editor != nullptr)
             editor->setLiveColour (index, colour);
     };

@@ -63,7 +63,8 @@ public:
 
     // The colour picker: hue and brightness fields, RGB sliders and an editable hex text, with
     // no alpha. Every change reaches onColour.
-    class LivePicker : public juce::ColourSelector, public juce::ChangeListener
+    class LivePicker : public juce::ColourSelector,
+                       public juce::ChangeListener
     {
     public:
         LivePicker();

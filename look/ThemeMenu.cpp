@@ -94,8 +94,7 @@ void showAboutBox (AppSettings& settings, const juce::String& title, const juce:
     // 1 is the first button; the second, Escape and a box closed by other means give 0.
     const std::function<void (int)> closed = [&settings, owner = juce::Component::SafePointer<juce::Component> (&owner),
                                               onNewTheme = std::move (onNewTheme),
-                                              onApplied = std::move (onApplied)] (int result)
-    {
+                                              onApplied = std::move (onApplied)] (int result) {
         if (result == 1 && owner != nullptr)
             showThemeMenu (settings, *owner, onNewTheme, onApplied);
     };

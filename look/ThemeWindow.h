@@ -12,7 +12,8 @@ namespace fam
 // panel leaves follow the live colours. The content is shown, not owned.
 //
 // Threading: message thread only.
-class VentanaTema : public juce::DocumentWindow, public juce::Timer
+class VentanaTema : public juce::DocumentWindow,
+                    public juce::Timer
 {
 public:
     // Shows content (made 440 x 300) beside owner's window; onClose is the close button.

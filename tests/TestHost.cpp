@@ -4,87 +4,9 @@
 
 namespace test
 {
-namespace
-{
-std::optional<juce::String> findEnv (const char* name)
-{
-    if (auto* value = std::getenv (name))
-        return juce::String::fromUTF8 (value);
-    return std::nullopt;
-}
-
-juce::String getEnv (const char* name)
-{
-    return findEnv (name).value_or (juce::String());
-}
-
-void setEnv (const char* name, const juce::String& value)
-{
-    if (value.isEmpty())
-        unsetenv (name);
-    else
-        setenv (name, value.toRawUTF8(), 1);
-}
-}
-
-TemporaryHome::TemporaryHome (const char* language)
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory), juce::TemporaryFile::useHiddenFile),
-      oldHome (getEnv ("HOME")), oldLang (getEnv ("LANG")), oldAll (getEnv ("LC_ALL")),
-      oldMessages (getEnv ("LC_MESSAGES"))
-{
-    folder.getFile().createDirectory();
-    setEnv ("HOME", folder.getFile().getFullPathName());
-    setEnv ("LC_ALL", {});
-    setEnv ("LC_MESSAGES", {});
-    setEnv ("LANG", language);
-}
-
-TemporaryHome::~TemporaryHome()
-{
-    setEnv ("HOME", oldHome);
-    setEnv ("LANG", oldLang);
-    setEnv ("LC_ALL", oldAll);
-    setEnv ("LC_MESSAGES", oldMessages);
-    folder.getFile().deleteRecursively();
-}
-
-ScopedVariable::ScopedVariable (const char* variable, std::optional<juce::String> value)
-    : name (variable), old (findEnv (variable))
-{
-    if (value)
-        setenv (name, value->toRawUTF8(), 1);
-    else
-        unsetenv (name);
-}
-
-ScopedVariable::~ScopedVariable()
-{
-    if (old)
-        setenv (name, old->toRawUTF8(), 1);
-    else
-        unsetenv (name);
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
-
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 bool isChildProcess()
 {
-    return getEnv ("ORVANTEL_CHILD") == "1";
+    return findEnvironmentVariable ("ORVANTEL_CHILD") == juce::String ("1");
 }
 
 bool runInFreshProcess (const juce::String& filter, const juce::StringArray& environment, juce::String* output)
@@ -96,10 +18,10 @@ bool runInFreshProcess (const juce::String& filter, const juce::StringArray& env
         names.add (entry.upToFirstOccurrenceOf ("=", false, false));
     for (int i = 0; i < names.size(); ++i)
     {
-        saved.add (getEnv (names[i].toRawUTF8()));
-        setEnv (names[i].toRawUTF8(), environment[i].fromFirstOccurrenceOf ("=", false, false));
+        saved.add (findEnvironmentVariable (names[i].toRawUTF8()).value_or (juce::String()));
+        setEnvironmentVariable (names[i].toRawUTF8(), environment[i].fromFirstOccurrenceOf ("=", false, false));
     }
-    setEnv ("ORVANTEL_CHILD", "1");
+    setEnvironmentVariable ("ORVANTEL_CHILD", "1");
 
     juce::ChildProcess child;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
@@ -113,9 +35,9 @@ bool runInFreshProcess (const juce::String& filter, const juce::StringArray& env
                  && ! text.contains ("[  SKIPPED ]");
     }
 
-    setEnv ("ORVANTEL_CHILD", {});
+    setEnvironmentVariable ("ORVANTEL_CHILD", {});
     for (int i = 0; i < names.size(); ++i)
-        setEnv (names[i].toRawUTF8(), saved[i]);
+        setEnvironmentVariable (names[i].toRawUTF8(), saved[i]);
     if (output != nullptr)
         *output = text;
     return passed;
@@ -138,16 +60,6 @@ juce::File crash() { return bundleOf (ORVANTEL_FIXTURE_CRASH); }
 juce::File hang() { return bundleOf (ORVANTEL_FIXTURE_HANG); }
 juce::File empty() { return bundleOf (ORVANTEL_FIXTURE_EMPTY); }
 juce::File loud() { return bundleOf (ORVANTEL_FIXTURE_LOUD); }
-}
-
-juce::AudioBuffer<float> stereoNoise (int samples, int seed)
-{
-    juce::AudioBuffer<float> buffer (2, samples);
-    juce::Random random (seed);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (c, i, random.nextFloat() - 0.5f);
-    return buffer;
 }
 
 juce::File systemPlugin (const juce::String& name)

@@ -1,5 +1,4 @@
 // Block processing through the built plug-in: sub-blocks and the band-count transition.
-#include "engine/AppSettings.h"
 #include "engine/PluginProcessor.h"
 #include "tests/DcTrace.h"
 #include "tests/Slots.h"
@@ -13,16 +12,6 @@
 
 namespace
 {
-juce::AudioBuffer<float> noise (int channels, int samples, int seed)
-{
-    juce::AudioBuffer<float> buffer (channels, samples);
-    juce::Random random (seed);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-    return buffer;
-}
-
 void setNormalised (test::PluginHost& host, int index, float value)
 {
     host->getParameters()[index]->setValue (value);
@@ -35,7 +24,7 @@ constexpr int bandsIndex = 4;
 TEST (Blocks, LongHostBlockEqualsPreparedSizedBlocks)
 {
     test::TemporaryHome home;
-    appSettings.languageCache = 1;
+    test::ScopedLanguage english;
     OrvantelAudioProcessor whole, pieces;
     for (auto* p : { &whole, &pieces })
     {
@@ -46,7 +35,7 @@ TEST (Blocks, LongHostBlockEqualsPreparedSizedBlocks)
     test::pump (20);
 
     juce::MidiBuffer midi;
-    auto input = noise (2, 4096, 3);
+    auto input = test::randomBuffer (2, 4096, 3, 2.0f, -1.0f);
     juce::AudioBuffer<float> a (input);
     whole.processBlock (a, midi);
 
@@ -60,7 +49,6 @@ TEST (Blocks, LongHostBlockEqualsPreparedSizedBlocks)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 4096; ++i)
             ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << " sample " << i;
-    appSettings.languageCache = -1;
 }
 
 TEST (Blocks, BandCountChangeFadesOutWaitsAndFadesIn)
@@ -175,8 +163,7 @@ TEST (Blocks, RealPluginsInThreeBandsChangeWithoutClicks)
             test::pump (1); // the message thread's turn: retired sets, latency updates
     }
 
-    auto largestStep = [] (const juce::AudioBuffer<float>& x)
-    {
+    auto largestStep = [] (const juce::AudioBuffer<float>& x) {
         float largest = 0.0f;
         for (int c = 0; c < 2; ++c)
             for (int i = 1; i < x.getNumSamples(); ++i)

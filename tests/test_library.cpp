@@ -118,7 +118,8 @@ TEST (Library, ReadingRules)
         { "every FAVORITES element, in order", "<R><FAVORITES>a</FAVORITES><X/><FAVORITES>b\nc</FAVORITES></R>", { "a", "b", "c" }, {} },
         { "the later PATHS of a format wins",
           "<R><PATHS format=\"VST3\" value=\"/a\"/><PATHS format=\"VST3\" value=\"/b\"/><PATHS value=\"/c\"/></R>",
-          {}, { { "VST3", "/b" }, { "", "/c" } } },
+          {},
+          { { "VST3", "/b" }, { "", "/c" } } },
     };
 
     for (const auto& c : cases)
@@ -140,7 +141,9 @@ TEST (Library, ReadingRules)
         EXPECT_EQ (library.knownPlugins.getNumTypes(), 0) << c.what;
         EXPECT_EQ (file.exists(), c.text.has_value()) << c.what;
         if (c.text)
+        {
             EXPECT_EQ (file.loadFileAsString(), juce::String::fromUTF8 (*c.text)) << c.what << ": the file stays untouched";
+        }
     }
 }
 

@@ -61,7 +61,11 @@ struct LinearPhasePlugin : ::testing::Test
 
 TEST_F (LinearPhasePlugin, LatencyFollowsTheSampleRate)
 {
-    struct Case { double rate; int latency; };
+    struct Case
+    {
+        double rate;
+        int latency;
+    };
     for (const auto& c : { Case { 48000.0, 9216 }, Case { 96000.0, 18432 }, Case { 192000.0, 36864 },
                            Case { 44100.0, 9216 }, Case { 88200.0, 18432 } })
     {
@@ -98,8 +102,7 @@ TEST_F (LinearPhasePlugin, SoloedLowestBandIsTheLowPass)
     juce::AudioBuffer<float> input (2, total);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < total; ++i)
-            input.setSample (c, i, (float) (0.5 * std::sin (2.0 * pi * 50.0 * i / 48000.0)
-                                            + 0.4 * std::sin (2.0 * pi * 1000.0 * i / 48000.0)));
+            input.setSample (c, i, (float) (0.5 * std::sin (2.0 * pi * 50.0 * i / 48000.0) + 0.4 * std::sin (2.0 * pi * 1000.0 * i / 48000.0)));
     const auto output = play (host, input, 512);
 
     // From one kernel length after the tones reach the output, the low tone alone.

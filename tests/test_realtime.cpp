@@ -3,7 +3,6 @@
 // Measured on the processor in this process: through the built plug-in the count would include
 // JUCE's VST3 wrapper, whose process call itself allocates, frees and takes its callback lock on
 // every block.
-#include "engine/AppSettings.h"
 #include "engine/PluginProcessor.h"
 #include "tests/AllocationCounter.h"
 #include "tests/InProcessPlugins.h"
@@ -27,7 +26,7 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothing)
         GTEST_SKIP() << "the sanitizer owns the allocator";
 
     test::TemporaryHome home;
-    appSettings.languageCache = 1;
+    test::ScopedLanguage english;
     {
         OrvantelAudioProcessor p;
         p.prepareToPlay (48000.0, 512);
@@ -96,7 +95,6 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothing)
         EXPECT_EQ (requestingBlocks, switches) << "one latency report asked for at the end of each transition";
         EXPECT_EQ (switches, 9);
     }
-    appSettings.languageCache = -1;
 }
 
 // The same rule while the message thread changes the band chains under the playing audio thread:
@@ -108,7 +106,7 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothing)
 TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothingWhileChainsChange)
 {
     test::TemporaryHome home;
-    appSettings.languageCache = 1;
+    test::ScopedLanguage english;
     {
         OrvantelAudioProcessor p;
         p.prepareToPlay (48000.0, 512);
@@ -121,8 +119,7 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothingWhileChainsChange)
         std::atomic<long> blocks { 0 };
         long offendingBlocks = 0;
         std::ostringstream offending; // the first few
-        std::thread audio ([&]
-        {
+        std::thread audio ([&] {
             juce::Random random (11);
             juce::AudioBuffer<float> buffer (2, 1500);
             juce::MidiBuffer midi;
@@ -151,8 +148,7 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothingWhileChainsChange)
 
         const int bandSequence[] = { 5, 2, 4, 3 };
         int switches = 0;
-        test::changeChains (p.host, 8, [&] (int round)
-        {
+        test::changeChains (p.host, 8, [&] (int round) {
             bands->setValueNotifyingHost (bands->convertTo0to1 ((float) (bandSequence[round % 4] - 2)));
             ++switches;
             test::pump (60);
@@ -163,7 +159,8 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothingWhileChainsChange)
         EXPECT_GT (blocks.load(), 1000);
         EXPECT_EQ (switches, 8);
         if (test::allocations::available())
+        {
             EXPECT_EQ (offendingBlocks, 0) << offending.str();
+        }
     }
-    appSettings.languageCache = -1;
 }

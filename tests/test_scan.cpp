@@ -89,14 +89,14 @@ TEST (Scan, FindsThePluginsAndBlacklistsWhatFailsWithoutLoadingAnythingHere)
     bool progressWentBack = false;
     setup.library->startScan ("VST3");
     ASSERT_TRUE (setup.library->isScanning());
-    ASSERT_TRUE (test::pumpUntil ([&]
-    {
+    ASSERT_TRUE (test::pumpUntil ([&] {
         const float progress = setup.library->progress;
         progressWentBack = progressWentBack || progress < lastProgress;
         lastProgress = progress;
         writtenDuringTheScan = writtenDuringTheScan || (setup.library->isScanning() && listFile.exists());
         return ! setup.library->isScanning();
-    }, 120000));
+    },
+                                  120000));
 
     EXPECT_FALSE (writtenDuringTheScan);
     EXPECT_FALSE (progressWentBack);

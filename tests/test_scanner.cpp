@@ -61,10 +61,10 @@ std::unique_ptr<juce::XmlElement> awaitReply (ov::Child& child, int timeoutMs = 
     const auto start = test::Clock::now();
     while (test::secondsSince (start) * 1000.0 < timeoutMs)
     {
-        const int polled = child.pollReply (reply);
-        if (polled > 0)
+        const auto polled = child.pollReply (reply);
+        if (polled == ov::Child::Poll::replyTaken)
             return reply;
-        if (polled < 0)
+        if (polled == ov::Child::Poll::connectionLost)
             break;
     }
     ADD_FAILURE() << "no reply";
@@ -167,7 +167,7 @@ std::vector<OpenFile> openFiles (const juce::String& process)
     {
         const auto path = entry.getFullPathName();
         char target[4096] = {};
-        struct stat info {};
+        struct stat info = {};
         if (readlink (path.toRawUTF8(), target, sizeof (target) - 1) < 0 || stat (path.toRawUTF8(), &info) != 0)
             continue;
         files.push_back ({ entry.getFileName().getIntValue(), target, info.st_dev, info.st_ino, S_ISFIFO (info.st_mode) });
@@ -209,8 +209,7 @@ TEST (Scanner, InheritsNoOpenDescriptor)
         ASSERT_NE (awaitReply (child), nullptr);
 
         const auto ours = openFiles ("self");
-        auto isOurs = [&] (const OpenFile& f, int fd)
-        {
+        auto isOurs = [&] (const OpenFile& f, int fd) {
             for (auto& o : ours)
                 if (o.fd == fd)
                     return o.device == f.device && o.inode == f.inode;
@@ -229,16 +228,20 @@ TEST (Scanner, InheritsNoOpenDescriptor)
         int pipes = 0;
         for (auto& f : theirs)
         {
-            EXPECT_FALSE (isOurs (f, file)) << "the project file\n" << listing;
-            EXPECT_FALSE (isOurs (f, socket)) << "the socket\n" << listing;
+            EXPECT_FALSE (isOurs (f, file)) << "the project file\n"
+                                            << listing;
+            EXPECT_FALSE (isOurs (f, socket)) << "the socket\n"
+                                              << listing;
             if (f.fd > 2 && shared.count ({ f.device, f.inode }) > 0)
             {
                 // Only the connection leads to what this process has open too.
-                EXPECT_TRUE (f.fifo) << f.fd << " -> " << f.target << "\n" << listing;
+                EXPECT_TRUE (f.fifo) << f.fd << " -> " << f.target << "\n"
+                                     << listing;
                 ++pipes;
             }
         }
-        EXPECT_EQ (pipes, 2) << "its two named pipes\n" << listing;
+        EXPECT_EQ (pipes, 2) << "its two named pipes\n"
+                             << listing;
     }
 
     close (file);

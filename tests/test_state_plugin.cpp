@@ -12,11 +12,7 @@ namespace
 {
 juce::AudioBuffer<float> playNoise (test::PluginHost& host, int blocks)
 {
-    juce::AudioBuffer<float> all (2, 256 * blocks);
-    juce::Random random (11);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < all.getNumSamples(); ++i)
-            all.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+    auto all = test::randomBuffer (2, 256 * blocks, 11, 0.5f, -0.25f);
     for (int k = 0; k < blocks; ++k)
     {
         juce::AudioBuffer<float> block (all.getArrayOfWritePointers(), 2, k * 256, 256);
@@ -89,12 +85,13 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
     auto reopenedDocument = test::documentOf (reopened.processorState());
     ASSERT_NE (reopenedDocument, nullptr);
     // The descriptions come from the plug-ins themselves, with the time they were read.
-    for (auto* document : { reopenedDocument.get(), savedDocument.get() })
-        for (auto* band : document->getChildByName ("BANDS")->getChildIterator())
+    for (auto* each : { reopenedDocument.get(), savedDocument.get() })
+        for (auto* band : each->getChildByName ("BANDS")->getChildIterator())
             for (auto* slot : band->getChildIterator())
                 slot->getChildByName ("PLUGIN")->removeAttribute ("infoUpdateTime");
     EXPECT_TRUE (reopenedDocument->getChildByName ("BANDS")->isEquivalentTo (savedDocument->getChildByName ("BANDS"), false))
-        << reopenedDocument->getChildByName ("BANDS")->toString() << "\n----\n" << savedDocument->getChildByName ("BANDS")->toString();
+        << reopenedDocument->getChildByName ("BANDS")->toString() << "\n----\n"
+        << savedDocument->getChildByName ("BANDS")->toString();
     EXPECT_TRUE (reopenedDocument->getChildByName ("CORTES")->isEquivalentTo (savedDocument->getChildByName ("CORTES"), false));
     int slots = 0;
     for (auto* band : reopenedDocument->getChildByName ("BANDS")->getChildIterator())
@@ -104,9 +101,9 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
     // the same restore has them.
     for (auto [band, slot, on] : { std::tuple { 0, 1, "1" }, { 2, 3, "0" }, { 3, 0, "1" } })
     {
-        auto* saved = reopenedDocument->getChildByName ("BANDS")->getChildElement (band)->getChildByAttribute ("index", juce::String (slot));
-        ASSERT_NE (saved, nullptr) << "band " << band << " slot " << slot;
-        EXPECT_EQ (saved->getStringAttribute ("on"), juce::String (on)) << "band " << band << " slot " << slot;
+        auto* slotXml = reopenedDocument->getChildByName ("BANDS")->getChildElement (band)->getChildByAttribute ("index", juce::String (slot));
+        ASSERT_NE (slotXml, nullptr) << "band " << band << " slot " << slot;
+        EXPECT_EQ (slotXml->getStringAttribute ("on"), juce::String (on)) << "band " << band << " slot " << slot;
     }
 
     // The same output, bit for bit, once both start from a fresh preparation. The one thing a

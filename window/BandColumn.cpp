@@ -49,13 +49,13 @@ juce::String BandColumn::Slot::getTooltip()
             return tr ("Hueco vacío: clic para elegir un plugin", "Empty slot: click to choose a plugin");
         case SlotState::live:
             return tr ("Clic = abrir su ventana · punto = encender o apagar · × = quitar\n"
-                             "Arrastrar = cambiar de orden en la banda; a otra banda = copiar",
+                       "Arrastrar = cambiar de orden en la banda; a otra banda = copiar",
                        "Click = open its window · dot = turn on or off · × = remove\n"
-                             "Drag = reorder within the band; to another band = copy");
+                       "Drag = reorder within the band; to another band = copy");
         case SlotState::missing:
             return tr ("Este plugin no está en el equipo; su ajuste se guarda tal cual con la sesión\n× = quitar",
                        "This plugin isn't on this computer; its settings are kept as they were with the session\n"
-                             "× = remove");
+                       "× = remove");
     }
     return {};
 }
@@ -131,13 +131,13 @@ void BandColumn::updateTexts()
     bypassButton.setTooltip (tr ("Salta los plugins de esta banda; la latencia sigue compensada",
                                  "Skips this band's plugins; latency stays compensated"));
     deltaButton.setTooltip (tr ("Escucha solo lo que cambian los plugins de esta banda (antes de NIVEL); las demás "
-                                      "callan\nCon varias, se suman. Manda sobre el DELTA general",
+                                "callan\nCon varias, se suman. Manda sobre el DELTA general",
                                 "Hear only what this band's plugins change (before LEVEL); the other bands go quiet\n"
                                 "Several add up. Overrides the global DELTA"));
     mixKnob.setTooltip (tr ("MEZCLA: cuánto suenan los plugins frente a la banda limpia, alineadas\n"
-                                  "Shift + arrastrar = fino · doble clic = 100 %",
+                            "Shift + arrastrar = fino · doble clic = 100 %",
                             "MIX: how much of the plugins against the clean band, aligned\n"
-                                  "Shift + drag = fine · double-click = 100 %"));
+                            "Shift + drag = fine · double-click = 100 %"));
     levelKnob.setTooltip (tr ("NIVEL de la banda, de −24 a +12 dB\nShift + arrastrar = fino · doble clic = 0 dB",
                               "Band LEVEL, −24 to +12 dB\nShift + drag = fine · double-click = 0 dB"));
     repaint();
@@ -149,8 +149,7 @@ void BandColumn::showError (const juce::String& text)
     repaint();
 
     juce::Component::SafePointer<BandColumn> column (this);
-    juce::Timer::callAfterDelay (errorMilliseconds, [column, text]
-    {
+    juce::Timer::callAfterDelay (errorMilliseconds, [column, text] {
         if (column != nullptr && column->errorText == text)
         {
             column->errorText.clear();
@@ -187,8 +186,7 @@ void BandColumn::resized()
     const int side = area.getHeight();
     juce::ignoreUnused (captionStrip);
 
-    const auto place = [&] (Knob& knob, juce::Rectangle<int>& valueArea)
-    {
+    const auto place = [&] (Knob& knob, juce::Rectangle<int>& valueArea) {
         const auto column = area.removeFromLeft (juce::jmin (half, area.getWidth()));
         valueArea = { column.getX() - 4, valueStrip.getY(), column.getWidth() + 8, 16 };
         knob.setBounds (column.getX() + (column.getWidth() - side) / 2, y0 + 14, side, side);
@@ -287,7 +285,8 @@ void BandColumn::paintSlot (juce::Graphics& g, Slot& slot)
     {
         const auto& record = processor.host.slots[band][slot.index];
         const bool live = state == SlotState::live;
-        g.setColour (! live ? Palette::placa.withAlpha ((juce::uint8) 0x80) : hover ? Palette::placa.brighter (0.1f) : Palette::placa);
+        g.setColour (! live ? Palette::placa.withAlpha ((juce::uint8) 0x80) : hover ? Palette::placa.brighter (0.1f)
+                                                                                    : Palette::placa);
         g.fillRoundedRectangle (plate, 4.0f);
 
         const int dot = juce::jmin (dotZone, w);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosting/Host.h"
 #include "window/Knob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -36,7 +37,8 @@ public:
     void showError (const juce::String& text);
 
     // One plug-in slot's row.
-    class Slot : public juce::Component, public juce::TooltipClient
+    class Slot : public juce::Component,
+                 public juce::TooltipClient
     {
     public:
         Slot (BandColumn&, int index);
@@ -55,7 +57,7 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Slot)
     };
 
-    static constexpr int numSlots = 8;
+    static constexpr int numSlots = ov::Host::slotsPerBand;
     static constexpr int slotHeight = 24, slotPitch = 27;
     // Widths of a slot's click zones: the on/off dot at the left, the remove mark at the right,
     // the window icon left of it.

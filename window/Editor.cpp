@@ -47,11 +47,10 @@ OrvantelEditor::OrvantelEditor (OrvantelAudioProcessor& p)
     addAndMakeVisible (body);
     body.addAndMakeVisible (spectrum);
 
-    for (int band = 0; band < 5; ++band)
+    for (int band = 0; band < maxBands; ++band)
     {
         auto column = std::make_unique<ov::BandColumn> (processor, band);
-        column->onChoosePlugin = [this, band] (int slot)
-        {
+        column->onChoosePlugin = [this, band] (int slot) {
             if (openManager)
                 openManager (band, slot);
         };
@@ -80,8 +79,7 @@ OrvantelEditor::OrvantelEditor (OrvantelAudioProcessor& p)
     bypassButton.setLookAndFeel (&warnLook);
     bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (parameterOf (processor, "bypass"), bypassButton);
 
-    languageButton.onClick = [this]
-    {
+    languageButton.onClick = [this] {
         AppSettings::setFlag (appSettings.languageCache, "lang", ! AppSettings::isEnglish());
         updateTexts();
     };
@@ -89,8 +87,7 @@ OrvantelEditor::OrvantelEditor (OrvantelAudioProcessor& p)
     tipsButton.setComponentID (ui::TipsWindow::alwaysShownId);
     tipsButton.getProperties().set ("dot", true);
     tipsButton.setToggleState (AppSettings::tipsEnabled(), juce::dontSendNotification);
-    tipsButton.onClick = [this]
-    {
+    tipsButton.onClick = [this] {
         AppSettings::setFlag (appSettings.tipsCache, "tips", ! AppSettings::tipsEnabled());
         tipsButton.setToggleState (AppSettings::tipsEnabled(), juce::dontSendNotification);
     };
@@ -216,10 +213,8 @@ void OrvantelEditor::openPluginWindow (int band, int slot)
     // window is looked up again then: it may have followed its plug-in to another slot, or be
     // gone already (another window, even one at the same address, is never taken for it).
     window->onClose = [editor = juce::Component::SafePointer<OrvantelEditor> (this),
-                       shown = juce::Component::SafePointer<ov::PluginWindow> (window.get())]
-    {
-        juce::MessageManager::callAsync ([editor, shown]
-        {
+                       shown = juce::Component::SafePointer<ov::PluginWindow> (window.get())] {
+        juce::MessageManager::callAsync ([editor, shown] {
             if (editor != nullptr && shown != nullptr)
                 editor->closePluginWindow (*shown);
         });
@@ -290,7 +285,7 @@ void OrvantelEditor::updateLayout()
 
     const int n = processor.readBandCount();
     shownBands = n;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < maxBands; ++i)
         columns[i]->setVisible (i < n);
     const int w = logicalWidth (n);
 
@@ -319,7 +314,7 @@ void OrvantelEditor::resized()
         processor.editorHeight.store (height);
     }
 
-    const int n = juce::jmax (2, shownBands);
+    const int n = juce::jmax (minBands, shownBands);
     const int w = logicalWidth (n);
     body.setBounds (0, 0, w, logicalHeight);
     if (width > 0)
@@ -429,7 +424,7 @@ void OrvantelEditor::updateTexts()
     modeBox.clear (juce::dontSendNotification);
     modeBox.addItem (tr ("CERO LATENCIA", "ZERO LATENCY"), 1);
     modeBox.addItem (tr ("FASE LINEAL", "LINEAR PHASE"), 2);
-    modeBox.setSelectedId (processor.readMode() + 1, juce::dontSendNotification);
+    modeBox.setSelectedId (processor.readMode() == CrossoverMode::linearPhase ? 2 : 1, juce::dontSendNotification);
 
     modeBox.setTooltip (tr ("Cómo se parten las bandas\n"
                             "CERO LATENCIA: sin retraso, con el giro de fase de un cruce normal\n"
@@ -478,14 +473,15 @@ void OrvantelEditor::showAbout()
     }
 
     // A window of its own; its theme menu opens beside the logo area while the window exists.
-    showAboutBox (appSettings, "ORVANTEL 1.1.2",
-                  tr ("Contenedor multibanda de Quimerafonte. Gratis.\n\n"
-                      "Parte la señal en 2 a 5 bandas y pasa cada una por su propia cadena de hasta 8 plugins, con "
-                      "la latencia compensada entre bandas. Arrastra los cortes sobre el espectro.",
-                      "Multiband container by Quimerafonte. Free.\n\n"
-                      "Splits the signal into 2 to 5 bands and runs each one through its own chain of up to 8 "
-                      "plugins, with latency compensated across bands. Drag the crossovers on the spectrum."),
-                  aboutZone, [this] { openThemeEditor(); }, [this] { refreshColours(); });
+    showAboutBox (
+        appSettings, "ORVANTEL 1.1.2",
+        tr ("Contenedor multibanda de Quimerafonte. Gratis.\n\n"
+            "Parte la señal en 2 a 5 bandas y pasa cada una por su propia cadena de hasta 8 plugins, con "
+            "la latencia compensada entre bandas. Arrastra los cortes sobre el espectro.",
+            "Multiband container by Quimerafonte. Free.\n\n"
+            "Splits the signal into 2 to 5 bands and runs each one through its own chain of up to 8 "
+            "plugins, with latency compensated across bands. Drag the crossovers on the spectrum."),
+        aboutZone, [this] { openThemeEditor(); }, [this] { refreshColours(); });
     aboutBox = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
 }
 
@@ -494,14 +490,12 @@ void OrvantelEditor::openThemeEditor()
     themeWindow.reset();
     themeEditor = std::make_unique<ui::tema::Editor> (appSettings);
     themeEditor->onChange = [this] { refreshColours(); };
-    themeEditor->onClose = [this]
-    {
+    themeEditor->onClose = [this] {
         themeWindow.reset();
         themeEditor.reset();
         refreshColours();
     };
-    themeWindow = std::make_unique<fam::VentanaTema> (*themeEditor, *this, [this]
-    {
+    themeWindow = std::make_unique<fam::VentanaTema> (*themeEditor, *this, [this] {
         if (themeEditor != nullptr)
             themeEditor->cancel();
     });

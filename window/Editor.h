@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/BandLimits.h"
 #include "look/ClickZone.h"
 #include "look/ThemeEditor.h"
 #include "look/ThemeWindow.h"
@@ -31,7 +32,8 @@ class OrvantelAudioProcessor;
 //
 // Threading: message thread only. Nothing here waits for the message thread: a host builds and
 // scales the window while it holds the message manager's lock from its own thread.
-class OrvantelEditor : public juce::AudioProcessorEditor, public juce::Timer
+class OrvantelEditor : public juce::AudioProcessorEditor,
+                       public juce::Timer
 {
 public:
     explicit OrvantelEditor (OrvantelAudioProcessor&);
@@ -62,7 +64,7 @@ public:
     void openPluginWindow (int band, int slot);
     // Closes the slot's window and empties the slot.
     void removePlugin (int band, int slot);
-    // Closes a plug-in window (index band x 8 + slot, or the window itself, wherever its plug-in
+    // Closes a plug-in window (index band x slots per band + slot, or the window itself, wherever its plug-in
     // now is), remembering its position in the processor.
     void closePluginWindow (int index);
     void closePluginWindow (const ov::PluginWindow& window);
@@ -107,9 +109,9 @@ public:
 
     // Where the spectrum and the band columns go, in canvas coordinates (set by resized).
     juce::Rectangle<int> spectrumArea;
-    juce::Rectangle<int> columnAreas[5];
+    juce::Rectangle<int> columnAreas[maxBands];
 
-    std::unique_ptr<ov::BandColumn> columns[5];
+    std::unique_ptr<ov::BandColumn> columns[maxBands];
 
     juce::ComboBox modeBox, bandsBox;
     juce::Label latencyLabel;
@@ -123,8 +125,8 @@ public:
     // Where the OUTPUT value is written, in canvas coordinates.
     juce::Rectangle<int> outputValueArea;
 
-    // The hosted plug-ins' windows, at band x 8 + slot.
-    std::unique_ptr<ov::PluginWindow> pluginWindows[40];
+    // The hosted plug-ins' windows, at band x slots per band + slot.
+    std::unique_ptr<ov::PluginWindow> pluginWindows[ov::Host::numSlots];
 
     // The plug-in manager, laid over the whole canvas while it is shown.
     ov::Manager manager;

@@ -102,8 +102,7 @@ Manager::Manager (Library& lib, Host& bandHost) : library (lib), host (bandHost)
 
     pluginRows = std::make_unique<Rows>();
     pluginRows->numRows = [this] { return (int) items.size(); };
-    pluginRows->rowText = [this] (int row)
-    {
+    pluginRows->rowText = [this] (int row) {
         const auto& description = items[(size_t) row];
         return std::make_pair (description.name, description.manufacturerName + utf8 ("  \xc2\xb7  ")
                                                      + description.pluginFormatName);
@@ -114,13 +113,11 @@ Manager::Manager (Library& lib, Host& bandHost) : library (lib), host (bandHost)
 
     folderRows = std::make_unique<Rows>();
     folderRows->numRows = [this] { return library.getSearchPath (selectedFormatName()).getNumPaths(); };
-    folderRows->rowText = [this] (int row)
-    { return std::make_pair (library.getSearchPath (selectedFormatName())[row].getFullPathName(), juce::String()); };
+    folderRows->rowText = [this] (int row) { return std::make_pair (library.getSearchPath (selectedFormatName())[row].getFullPathName(), juce::String()); };
 
     blacklistRows = std::make_unique<Rows>();
     blacklistRows->numRows = [this] { return library.knownPlugins.getBlacklistedFiles().size(); };
-    blacklistRows->rowText = [this] (int row)
-    {
+    blacklistRows->rowText = [this] (int row) {
         return std::make_pair (library.knownPlugins.getBlacklistedFiles()[row], juce::String());
     };
     blacklistRows->onDoubleClick = [this] (int row) { retryRow (row); };
@@ -154,14 +151,12 @@ Manager::Manager (Library& lib, Host& bandHost) : library (lib), host (bandHost)
     }
 
     closeButton.setButtonText (utf8 ("\xc3\x97"));
-    closeButton.onClick = [this]
-    {
+    closeButton.onClick = [this] {
         setVisible (false);
         targetBand = -1;
     };
     openFinderButton.onClick = [this] { setPage (finderPage); };
-    defaultFoldersButton.onClick = [this]
-    {
+    defaultFoldersButton.onClick = [this] {
         library.resetSearchPath (selectedFormatName());
         refresh();
     };
@@ -169,8 +164,7 @@ Manager::Manager (Library& lib, Host& bandHost) : library (lib), host (bandHost)
     removeFolderButton.onClick = [this] { removeSelectedFolder(); };
     retryButton.onClick = [this] { retryRow (blacklistList.getSelectedRow()); };
     scanButton.onClick = [this] { library.startScan (selectedFormatName()); };
-    abortButton.onClick = [this]
-    {
+    abortButton.onClick = [this] {
         if (library.isScanning())
             library.finishScan();
         refresh();
@@ -271,8 +265,7 @@ void Manager::refresh()
         items.push_back (description);
     }
 
-    std::stable_sort (items.begin(), items.end(), [] (const auto& a, const auto& b)
-                      { return a.name.compareIgnoreCase (b.name) < 0; });
+    std::stable_sort (items.begin(), items.end(), [] (const auto& a, const auto& b) { return a.name.compareIgnoreCase (b.name) < 0; });
 
     progressValue = library.progress.load();
     scanButton.setButtonText (tr ("ESCANEAR PLUGINS ", "SCAN ") + selectedFormatLabel()

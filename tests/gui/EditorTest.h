@@ -7,6 +7,7 @@
 #include "tests/gui/EditorFrame.h"
 #include "tests/gui/GuiTest.h"
 #include "tests/gui/PluginLists.h"
+#include "tests/helpers/ProcessorRig.h"
 
 namespace gui
 {
@@ -111,11 +112,7 @@ struct EditorTest : gui::Test
     float value (const char* id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
 
     // A change from the host's side.
-    void setFromHost (const char* id, float plainValue)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
-    }
+    void setFromHost (const char* id, float plainValue) { test::setPlain (processor, id, plainValue); }
     void setBands (int numBands) { setFromHost ("bands", (float) (numBands - 2)); }
 
     // As a host prepares the processor.

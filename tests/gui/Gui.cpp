@@ -119,23 +119,6 @@ juce::TooltipWindow* shownTooltipIn (juce::Component& c)
 }
 
 //==============================================================================
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pump (5);
-    }
-    return true;
-}
-
 void show (juce::Component& c, juce::Point<int> topLeft)
 {
     c.setTopLeftPosition (topLeft);
@@ -144,8 +127,7 @@ void show (juce::Component& c, juce::Point<int> topLeft)
     c.toFront (true);
 
     // The window can take the focus once the system has mapped it.
-    const bool focused = pumpUntil ([&c]
-    {
+    const bool focused = pumpUntil ([&c] {
         auto* peer = c.getPeer();
         if (peer == nullptr)
             return false;

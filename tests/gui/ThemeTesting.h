@@ -107,13 +107,11 @@ struct ThemeTest : Test
         if (themes == nullptr)
             return nullptr;
         click (*themes);
-        pumpUntil ([this]
-        {
+        pumpUntil ([this] {
             refocus();
             return findOpenMenu() != nullptr && findAlert() == nullptr;
         });
-        pumpUntil ([this]
-        {
+        pumpUntil ([this] {
             refocus();
             return frame->getPeer()->isFocused();
         });

@@ -60,8 +60,7 @@ std::vector<unsigned int> readScreen (int x, int y, int width, int height)
         for (int column = 0; column < width; ++column)
         {
             const auto p = XGetPixel (image, column, row);
-            const auto channel = [p] (unsigned long mask)
-            {
+            const auto channel = [p] (unsigned long mask) {
                 if (mask == 0)
                     return 0u;
                 int shift = 0;

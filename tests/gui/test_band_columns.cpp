@@ -26,7 +26,11 @@ TEST_F (Columns, SlotStatesInBothLanguages)
     auto& e = open (0, 3);
     auto& lows = column (0);
 
-    struct Tip { const char* english; const char* spanish; };
+    struct Tip
+    {
+        const char* english;
+        const char* spanish;
+    };
     const Tip live { "Click = open its window · dot = turn on or off · × = remove\n"
                      "Drag = reorder within the band; to another band = copy",
                      "Clic = abrir su ventana · punto = encender o apagar · × = quitar\n"
@@ -35,7 +39,13 @@ TEST_F (Columns, SlotStatesInBothLanguages)
                         "Este plugin no está en el equipo; su ajuste se guarda tal cual con la sesión\n× = quitar" };
     const Tip empty { "Empty slot: click to choose a plugin", "Hueco vacío: clic para elegir un plugin" };
 
-    struct Case { int index; const char* english; const char* spanish; Tip tip; };
+    struct Case
+    {
+        int index;
+        const char* english;
+        const char* spanish;
+        Tip tip;
+    };
     const Case cases[] {
         { 0, "OrvantelGain", "OrvantelGain", live },
         { 1, "OrvantelDelay", "OrvantelDelay", live },
@@ -46,7 +56,7 @@ TEST_F (Columns, SlotStatesInBothLanguages)
     for (bool english : { true, false })
     {
         SCOPED_TRACE (english ? "English" : "Spanish");
-        appSettings.languageCache = english ? 1 : 0;
+        language.setEnglish (english);
         for (auto& c : cases)
         {
             auto& s = slot (0, c.index);
@@ -56,7 +66,7 @@ TEST_F (Columns, SlotStatesInBothLanguages)
             EXPECT_EQ (s.getTooltip(), utf8 (english ? c.tip.english : c.tip.spanish)) << c.index;
         }
     }
-    appSettings.languageCache = 1;
+    language.setEnglish (true);
 
     {
         SCOPED_TRACE ("fonts and colours");
@@ -79,16 +89,14 @@ TEST_F (Columns, SlotStatesInBothLanguages)
 
     {
         SCOPED_TRACE ("dots and plates");
-        const auto pixel = [&] (ov::BandColumn::Slot& s, juce::Point<int> p)
-        {
+        const auto pixel = [&] (ov::BandColumn::Slot& s, juce::Point<int> p) {
             return gui::hex (gui::colourAt (lows, s.getX() + p.x, s.getY() + p.y));
         };
         EXPECT_EQ (pixel (slot (0, 0), { 12, 12 }), gui::hex (ui::Palette::acento)) << "on";
         EXPECT_EQ (pixel (slot (0, 1), { 12, 12 }), gui::hex (ui::Palette::placa.brighter (0.35f))) << "off";
         EXPECT_EQ (pixel (slot (0, 2), { 12, 12 }), pixel (slot (0, 2), { 4, 4 })) << "a missing plug-in has no dot";
         EXPECT_EQ (pixel (slot (0, 0), { 4, 4 }), gui::hex (ui::Palette::placa));
-        const auto blend = [&] (ov::BandColumn::Slot& s, juce::Point<int> p, juce::Colour expected)
-        {
+        const auto blend = [&] (ov::BandColumn::Slot& s, juce::Point<int> p, juce::Colour expected) {
             const auto c = gui::colourAt (lows, s.getX() + p.x, s.getY() + p.y);
             EXPECT_TRUE (gui::near (c, gui::over (ui::Palette::panel, expected), 2)) << gui::hex (c) << " " << gui::hex (expected);
         };
@@ -112,14 +120,12 @@ TEST_F (Columns, GesturesOnSlots)
 {
     auto& e = open (0, 3);
     int chosenBand = -1, chosenSlot = -1;
-    e.openManager = [&] (int band, int index)
-    {
+    e.openManager = [&] (int band, int index) {
         chosenBand = band;
         chosenSlot = index;
     };
     const auto canvas = [&] (int x, int y) { return std::pair<juce::Component*, juce::Point<int>> (&e.body, { x, y }); };
-    const auto slotCentre = [&] (int band, int index)
-    {
+    const auto slotCentre = [&] (int band, int index) {
         return std::pair<juce::Component*, juce::Point<int>> (&slot (band, index), gui::centreOf (slot (band, index)));
     };
 
@@ -142,8 +148,7 @@ TEST_F (Columns, GesturesOnSlots)
         { "on its own place: nothing", "ABCDEFGH", "........",
           [&] { auto [c, p] = slotCentre (0, 2); dragSlot (slot (0, 2), *c, p); }, "ABCDEFGH", "........" },
         { "under 5 px is a click", "ABC.....", "........",
-          [&]
-          {
+          [&] {
               auto& s = slot (0, 1);
               gui::press (s, removeMarkOf (s));
               gui::drag (s, removeMarkOf (s) + juce::Point<int> (3, 2));
@@ -295,7 +300,12 @@ TEST_F (Columns, KnobsAndSwitchesReachTheHostInOneGestureEach)
     auto& mids = column (1);
     const auto knobCentre = [] (ov::Knob& k) { return gui::centreOf (k); };
 
-    struct Case { ov::Knob& knob; const char* id; float start, dragged, back; };
+    struct Case
+    {
+        ov::Knob& knob;
+        const char* id;
+        float start, dragged, back;
+    };
     const Case knobs[] {
         { mids.mixKnob, "mix1", 100.0f, 100.0f - 100.0f * 40.0f / 250.0f, 100.0f },
         { mids.levelKnob, "level1", 0.0f, 36.0f * 40.0f / 250.0f, 0.0f },
@@ -374,12 +384,15 @@ TEST_F (Columns, KnobsAndSwitchesReachTheHostInOneGestureEach)
 //==============================================================================
 TEST_F (Columns, HeadersNameEachBandAndItsRange)
 {
-    struct Case { int numBands; std::vector<const char*> english, spanish, ranges; };
+    struct Case
+    {
+        int numBands;
+        std::vector<const char*> english, spanish, ranges;
+    };
     const Case cases[] {
         { 3, { "LOWS", "MIDS", "HIGHS" }, { "BAJOS", "MEDIOS", "ALTOS" }, { "< 200 Hz", "200 Hz – 2.5 kHz", "> 2.5 kHz" } },
         { 2, { "LOWS", "HIGHS" }, { "BAJOS", "ALTOS" }, {} },
-        { 5, { "LOWS", "LOW MIDS", "MIDS", "HIGH MIDS", "HIGHS" }, { "BAJOS", "MEDIOS BAJOS", "MEDIOS", "MEDIOS ALTOS", "ALTOS" },
-          {} },
+        { 5, { "LOWS", "LOW MIDS", "MIDS", "HIGH MIDS", "HIGHS" }, { "BAJOS", "MEDIOS BAJOS", "MEDIOS", "MEDIOS ALTOS", "ALTOS" }, {} },
     };
     for (auto& c : cases)
     {
@@ -393,7 +406,7 @@ TEST_F (Columns, HeadersNameEachBandAndItsRange)
             EXPECT_EQ (column (band).getBounds(), e.columnAreas[band]);
             for (bool english : { true, false })
             {
-                appSettings.languageCache = english ? 1 : 0;
+                language.setEnglish (english);
                 const auto texts = gui::textsOf (column (band));
                 const auto* name = gui::findText (texts, utf8 (english ? c.english[(size_t) band] : c.spanish[(size_t) band]));
                 ASSERT_NE (name, nullptr) << band;
@@ -411,7 +424,7 @@ TEST_F (Columns, HeadersNameEachBandAndItsRange)
                     EXPECT_EQ (gui::hex (drawn->colour), gui::hex (ui::Palette::rotulos));
                 }
             }
-            appSettings.languageCache = 1;
+            language.setEnglish (true);
             // The band's colour: its header dot.
             const auto& header = column (band).headerArea;
             EXPECT_EQ (gui::hex (gui::colourAt (column (band), header.getX() + 5, header.getCentreY())),

@@ -17,12 +17,15 @@ TEST_F (Editor, OpensAtTheRememberedScaleWithinTheScreen)
 {
     ASSERT_EQ (userArea(), juce::Rectangle<int> (0, 0, 1920, 1080)) << "the tests expect a 1920 x 1080 screen";
 
-    struct Case { int uiH, numBands, width, height, minWidth, minHeight; };
+    struct Case
+    {
+        int uiH, numBands, width, height, minWidth, minHeight;
+    };
     const Case cases[] {
-        { 0, 3, 960, 630, 768, 504 },     // never saved: scale 1.0
-        { 0, 2, 960, 630, 768, 504 },     // 2 bands share 3 bands' width
-        { 315, 3, 480, 315, 480, 315 },   // scale 0.5; the minimum follows it below 0.8
-        { 200, 3, 480, 315, 480, 315 },   // no smaller than 0.5
+        { 0, 3, 960, 630, 768, 504 },      // never saved: scale 1.0
+        { 0, 2, 960, 630, 768, 504 },      // 2 bands share 3 bands' width
+        { 315, 3, 480, 315, 480, 315 },    // scale 0.5; the minimum follows it below 0.8
+        { 200, 3, 480, 315, 480, 315 },    // no smaller than 0.5
         { 2000, 3, 1536, 1008, 768, 504 }, // no larger than 1.6
         { 2000, 5, 1824, 850, 811, 378 },  // 1.6 would not fit: 95 % of the screen's width
         { 378, 4, 650, 378, 650, 378 },    // scale 0.6
@@ -163,7 +166,10 @@ TEST_F (Editor, ChoicesThatAreNotNumbersReadAsTheDefaults)
 
 TEST_F (Editor, HeaderLayoutInCanvasPixels)
 {
-    struct Case { int numBands, shift; };
+    struct Case
+    {
+        int numBands, shift;
+    };
     for (auto c : { Case { 3, 0 }, Case { 4, 124 }, Case { 5, 392 } })
     {
         SCOPED_TRACE (juce::String (c.numBands) + " bands");
@@ -227,7 +233,7 @@ TEST_F (Editor, HeaderControlsAnswerAtEveryScale)
             }
 
             choose (e.modeBox, "LINEAR PHASE");
-            EXPECT_EQ (processor.readMode(), 1);
+            EXPECT_EQ (processor.readMode(), CrossoverMode::linearPhase);
             choose (e.bandsBox, "4");
             EXPECT_EQ (processor.readBandCount(), 4);
             EXPECT_TRUE (gui::pumpUntil ([&] { return e.shownBands == 4; }));
@@ -243,9 +249,9 @@ TEST_F (Editor, TextsOfTheHeaderAndTheFooter)
         {
             open (0, numBands, false);
             EXPECT_EQ (drawn ("MULTIBAND"), numBands >= 4) << numBands;
-            appSettings.languageCache = 0;
+            language.setEnglish (false);
             EXPECT_EQ (drawn ("MULTIBANDA"), numBands >= 4) << numBands;
-            appSettings.languageCache = 1;
+            language.setEnglish (true);
         }
     }
 
@@ -273,14 +279,23 @@ TEST_F (Editor, TextsOfTheHeaderAndTheFooter)
 
     {
         SCOPED_TRACE ("the OUTPUT value");
-        struct Case { float dB; bool english; const char* text; };
+        struct Case
+        {
+            float dB;
+            bool english;
+            const char* text;
+        };
         const Case cases[] {
-            { 0.04f, true, "0.0 dB" }, { 0.1f, true, "+0.1 dB" }, { -24.0f, true, "-24.0 dB" },
-            { 3.5f, false, "+3,5 dB" }, { 12.0f, true, "+12.0 dB" }, { -0.1f, false, "-0,1 dB" },
+            { 0.04f, true, "0.0 dB" },
+            { 0.1f, true, "+0.1 dB" },
+            { -24.0f, true, "-24.0 dB" },
+            { 3.5f, false, "+3,5 dB" },
+            { 12.0f, true, "+12.0 dB" },
+            { -0.1f, false, "-0,1 dB" },
         };
         for (auto& c : cases)
         {
-            appSettings.languageCache = c.english ? 1 : 0;
+            language.setEnglish (c.english);
             setFromHost ("out", c.dB);
             gui::pump (20);
             const auto expected = juce::String (c.text).replace ("-", minus);
@@ -291,7 +306,7 @@ TEST_F (Editor, TextsOfTheHeaderAndTheFooter)
             EXPECT_FLOAT_EQ (t->height, 12.0f);
             EXPECT_NEAR (t->bounds.getCentreX(), 652 + 32, 1.5f);
         }
-        appSettings.languageCache = 1;
+        language.setEnglish (true);
     }
 
     {
@@ -310,9 +325,9 @@ TEST_F (Editor, TextsOfTheHeaderAndTheFooter)
 
         prepare (44100.0);
         EXPECT_TRUE (drawn ("total latency 9216 samples at 44.1 kHz"));
-        appSettings.languageCache = 0;
+        language.setEnglish (false);
         EXPECT_TRUE (drawn ("latencia total 9216 muestras a 44,1 kHz"));
-        appSettings.languageCache = 1;
+        language.setEnglish (true);
         prepare (96000.0);
         EXPECT_TRUE (drawn ("total latency 18432 samples at 96 kHz"));
     }
@@ -325,7 +340,12 @@ TEST_F (Editor, LanguageButtonSwitchesEveryTextAndKeepsTheMode)
     auto& e = open (0, 4);
     EXPECT_EQ (e.modeBox.getText(), "LINEAR PHASE");
 
-    struct Tip { juce::SettableTooltipClient& control; const char* english; const char* spanish; };
+    struct Tip
+    {
+        juce::SettableTooltipClient& control;
+        const char* english;
+        const char* spanish;
+    };
     const Tip tips[] {
         { e.modeBox, "How the bands are split\nZERO LATENCY: no delay, with the phase shift of a normal crossover\n"
                      "LINEAR PHASE: no phase shift, at the cost of 192 ms of latency",
@@ -349,10 +369,19 @@ TEST_F (Editor, LanguageButtonSwitchesEveryTextAndKeepsTheMode)
         { e.tipsButton, "Turns the tips on or off", "Enciende o apaga las ayudas" },
         { e.aboutZone, "About ORVANTEL", "Acerca de ORVANTEL" },
     };
-    struct Caption { const char* english; const char* spanish; };
+    struct Caption
+    {
+        const char* english;
+        const char* spanish;
+    };
     const Caption captions[] {
-        { "BANDS", "BANDAS" }, { "LATENCY", "LATENCIA" }, { "OUTPUT", "SALIDA" }, { "MULTIBAND", "MULTIBANDA" },
-        { "LINEAR PHASE", "FASE LINEAL" }, { "EN", "ES" }, { "total latency 0 samples at 48 kHz", "latencia total 0 muestras a 48 kHz" },
+        { "BANDS", "BANDAS" },
+        { "LATENCY", "LATENCIA" },
+        { "OUTPUT", "SALIDA" },
+        { "MULTIBAND", "MULTIBANDA" },
+        { "LINEAR PHASE", "FASE LINEAL" },
+        { "EN", "ES" },
+        { "total latency 0 samples at 48 kHz", "latencia total 0 muestras a 48 kHz" },
     };
 
     EXPECT_EQ (storedSetting ("lang"), "");
@@ -385,7 +414,7 @@ TEST_F (Editor, LanguageButtonSwitchesEveryTextAndKeepsTheMode)
         EXPECT_EQ (e.modeBox.getItemText (0), english ? "ZERO LATENCY" : "CERO LATENCIA");
         EXPECT_EQ (e.modeBox.getItemText (1), english ? "LINEAR PHASE" : "FASE LINEAL");
         EXPECT_EQ (e.modeBox.getSelectedId(), 2);
-        EXPECT_EQ (processor.readMode(), 1);
+        EXPECT_EQ (processor.readMode(), CrossoverMode::linearPhase);
         // Captions that read the same in both languages.
         EXPECT_EQ (e.bypassButton.getButtonText(), "BYPASS");
         EXPECT_EQ (e.deltaButton.getButtonText(), "DELTA");
@@ -395,7 +424,13 @@ TEST_F (Editor, LanguageButtonSwitchesEveryTextAndKeepsTheMode)
 
 TEST_F (Editor, NumberFormats)
 {
-    struct Case { const char* what; double value; const char* spanish; const char* english; };
+    struct Case
+    {
+        const char* what;
+        double value;
+        const char* spanish;
+        const char* english;
+    };
     const Case cases[] {
         { "number 1", -12.5, "-12,5", "-12.5" },
         { "number 1", -0.04, "0,0", "0.0" },
@@ -424,7 +459,7 @@ TEST_F (Editor, NumberFormats)
     for (auto& c : cases)
         for (bool english : { false, true })
         {
-            appSettings.languageCache = english ? 1 : 0;
+            language.setEnglish (english);
             const juce::String what (c.what);
             const auto text = what == "frequency" ? formatFrequency (c.value)
                               : what == "level"   ? formatLevel (c.value)
@@ -504,7 +539,7 @@ TEST_F (Editor, GesturesReachTheHostOncePerChange)
         choose (e.bandsBox, "5");
         EXPECT_EQ (log.text ("mode"), "begin, value, end");
         EXPECT_EQ (log.text ("bands"), "begin, value, end");
-        EXPECT_EQ (processor.readMode(), 1);
+        EXPECT_EQ (processor.readMode(), CrossoverMode::linearPhase);
         EXPECT_EQ (processor.readBandCount(), 5);
         // Choosing what the box already shows changes nothing.
         log.events.clear();
@@ -561,13 +596,12 @@ TEST_F (Editor, AboutBox)
         auto* alert = gui::findAlert();
         EXPECT_EQ (alert->getName(), "ORVANTEL 1.1.2");
         EXPECT_EQ (alert->getDescription(),
-                   "ORVANTEL 1.1.2. " + juce::String::fromUTF8 (english
-                       ? "Multiband container by Quimerafonte. Free.\n\nSplits the signal into 2 to 5 bands and runs "
-                         "each one through its own chain of up to 8 plugins, with latency compensated across bands. "
-                         "Drag the crossovers on the spectrum."
-                       : "Contenedor multibanda de Quimerafonte. Gratis.\n\nParte la señal en 2 a 5 bandas y pasa cada "
-                         "una por su propia cadena de hasta 8 plugins, con la latencia compensada entre bandas. "
-                         "Arrastra los cortes sobre el espectro."));
+                   "ORVANTEL 1.1.2. " + juce::String::fromUTF8 (english ? "Multiband container by Quimerafonte. Free.\n\nSplits the signal into 2 to 5 bands and runs "
+                                                                          "each one through its own chain of up to 8 plugins, with latency compensated across bands. "
+                                                                          "Drag the crossovers on the spectrum."
+                                                                        : "Contenedor multibanda de Quimerafonte. Gratis.\n\nParte la señal en 2 a 5 bandas y pasa cada "
+                                                                          "una por su propia cadena de hasta 8 plugins, con la latencia compensada entre bandas. "
+                                                                          "Arrastra los cortes sobre el espectro."));
         EXPECT_EQ (alert->getNumButtons(), 2);
         EXPECT_NE (gui::findButton (*alert, english ? "Themes" : "Temas"), nullptr);
         auto* close = gui::findButton (*alert, english ? "Close" : "Cerrar");

@@ -42,8 +42,7 @@ TEST_F (EditorInHost, OpensFollowsTheHostAndLeavesTheMessageThreadBehind)
         // The plug-in's own window, painted by its own module, read back from the display: the
         // header and, beyond 3 bands' width, the canvas.
         const auto origin = frame.getScreenBounds().getTopLeft();
-        const auto pixel = [origin] (int x, int y)
-        {
+        const auto pixel = [origin] (int x, int y) {
             return gui::displaySnapshot ({ origin.x + x, origin.y + y, 1, 1 }).getPixelAt (0, 0);
         };
         EXPECT_TRUE (gui::pumpUntil ([&] { return pixel (540, 44) == ui::Palette::panel && pixel (1070, 242) == ui::Palette::fondo; }))
@@ -53,8 +52,7 @@ TEST_F (EditorInHost, OpensFollowsTheHostAndLeavesTheMessageThreadBehind)
         // The host's scale: the window stays within 95 % of the screen.
         view.setScaleFactor (2.0f);
         const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-        EXPECT_TRUE (gui::pumpUntil ([&]
-        {
+        EXPECT_TRUE (gui::pumpUntil ([&] {
             return view.getWidth() > 0 && view.getWidth() <= 0.95 * screen.getWidth()
                    && view.getHeight() <= 0.95 * screen.getHeight();
         })) << view.getBounds().toString();

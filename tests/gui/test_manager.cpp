@@ -100,12 +100,23 @@ juce::StringArray visibleControls (ov::Manager& m)
 {
     juce::StringArray names;
     const std::pair<juce::Component*, const char*> controls[] {
-        { &m.searchBox, "search" },          { &m.pluginList, "plugins" },     { &m.formatBox, "format" },
-        { &m.favouritesTab, "favourites" },  { &m.collectionTab, "collection" }, { &m.finderTab, "finder" },
-        { &m.closeButton, "close" },         { &m.openFinderButton, "open finder" },
-        { &m.defaultFoldersButton, "update" }, { &m.folderList, "folders" },   { &m.addFolderButton, "add" },
-        { &m.removeFolderButton, "remove" }, { &m.blacklistList, "blacklist" }, { &m.retryButton, "retry" },
-        { &m.scanButton, "scan" },           { &m.abortButton, "abort" },      { &m.progressBar, "progress" },
+        { &m.searchBox, "search" },
+        { &m.pluginList, "plugins" },
+        { &m.formatBox, "format" },
+        { &m.favouritesTab, "favourites" },
+        { &m.collectionTab, "collection" },
+        { &m.finderTab, "finder" },
+        { &m.closeButton, "close" },
+        { &m.openFinderButton, "open finder" },
+        { &m.defaultFoldersButton, "update" },
+        { &m.folderList, "folders" },
+        { &m.addFolderButton, "add" },
+        { &m.removeFolderButton, "remove" },
+        { &m.blacklistList, "blacklist" },
+        { &m.retryButton, "retry" },
+        { &m.scanButton, "scan" },
+        { &m.abortButton, "abort" },
+        { &m.progressBar, "progress" },
     };
     for (const auto& [control, name] : controls)
         if (control->isVisible())
@@ -162,14 +173,27 @@ TEST_F (Manager, LaysOutBothPanelSizesCentred)
     const int px = m.panelBounds.getX(), py = m.panelBounds.getY();
     EXPECT_EQ (m.panelBounds, juce::Rectangle<int> (100, 65, 760, 500));
 
-    struct Case { juce::Component& c; int x, y, w, h; };
+    struct Case
+    {
+        juce::Component& c;
+        int x, y, w, h;
+    };
     const Case listPage[] {
-        { m.closeButton, 716, 16, 28, 28 },   { m.favouritesTab, 16, 16, 130, 28 }, { m.collectionTab, 152, 16, 130, 28 },
-        { m.finderTab, 288, 16, 130, 28 },    { m.searchBox, 16, 72, 728, 28 },     { m.pluginList, 16, 108, 728, 354 },
-        { m.formatBox, 92, 58, 130, 28 },     { m.defaultFoldersButton, 634, 58, 110, 28 },
-        { m.folderList, 16, 118, 620, 120 },  { m.addFolderButton, 644, 118, 100, 28 },
-        { m.removeFolderButton, 644, 152, 100, 28 }, { m.blacklistList, 16, 268, 620, 84 },
-        { m.retryButton, 644, 268, 100, 28 }, { m.scanButton, 16, 448, 728, 36 },    { m.abortButton, 644, 448, 100, 36 },
+        { m.closeButton, 716, 16, 28, 28 },
+        { m.favouritesTab, 16, 16, 130, 28 },
+        { m.collectionTab, 152, 16, 130, 28 },
+        { m.finderTab, 288, 16, 130, 28 },
+        { m.searchBox, 16, 72, 728, 28 },
+        { m.pluginList, 16, 108, 728, 354 },
+        { m.formatBox, 92, 58, 130, 28 },
+        { m.defaultFoldersButton, 634, 58, 110, 28 },
+        { m.folderList, 16, 118, 620, 120 },
+        { m.addFolderButton, 644, 118, 100, 28 },
+        { m.removeFolderButton, 644, 152, 100, 28 },
+        { m.blacklistList, 16, 268, 620, 84 },
+        { m.retryButton, 644, 268, 100, 28 },
+        { m.scanButton, 16, 448, 728, 36 },
+        { m.abortButton, 644, 448, 100, 36 },
         { m.progressBar, 16, 455, 620, 22 },
     };
     for (const auto& c : listPage)
@@ -199,7 +223,11 @@ TEST_F (Manager, RowsAreSortedByNameAndSearchedByNameOrManufacturer)
     EXPECT_TRUE (m.collectionTab.getToggleState());
     EXPECT_FALSE (m.favouritesTab.getToggleState());
 
-    struct Case { const char* search; juce::StringArray rows; };
+    struct Case
+    {
+        const char* search;
+        juce::StringArray rows;
+    };
     const Case cases[] {
         { "", { "Alpha", "ALPHA2", "beta", "Compressor", "Flattener", "Squeeze" } },
         { " comp ", { "Compressor", "Squeeze" } }, // not the category comp
@@ -337,7 +365,11 @@ TEST_F (Manager, AFailedLoadShowsWhyAndKeepsTheSlotAndTheManager)
     e.openManager (0, 0);
     ASSERT_EQ (rowTexts (*m.pluginRows), (juce::StringArray { "OrvantelDelay", "OrvantelGain", "OrvantelStereo" }));
 
-    struct Case { int row; const char* error; };
+    struct Case
+    {
+        int row;
+        const char* error;
+    };
     for (const auto& c : { Case { 2, "This plugin doesn't support mono" }, Case { 0, "This plugin could not be opened" } })
     {
         gui::doubleClick (m.pluginList, rowPoint (c.row, 100));
@@ -396,12 +428,12 @@ TEST_F (Manager, ScanShowsItsProgressBlacklistsTheFailuresAndRetryTakesOneOff)
 
     double lastProgress = 0.0;
     bool progressWentBack = false;
-    ASSERT_TRUE (gui::pumpUntil ([&]
-    {
+    ASSERT_TRUE (gui::pumpUntil ([&] {
         progressWentBack = progressWentBack || m.progressValue < lastProgress;
         lastProgress = m.progressValue;
         return ! library.isScanning();
-    }, 120000 * ORVANTEL_TEST_SLOWNESS));
+    },
+                                 120000 * ORVANTEL_TEST_SLOWNESS));
     gui::pump (100);
 
     EXPECT_FALSE (progressWentBack);
@@ -540,22 +572,37 @@ TEST_F (Manager, EditorsComeAndGoDuringAScan)
 
 TEST_F (Manager, SpanishTexts)
 {
-    appSettings.languageCache = 0;
+    language.setEnglish (false);
     library.knownPlugins.addType (gui::listedPlugin ("Alpha"));
     library.knownPlugins.addType (gui::listedPlugin ("Beta"));
     auto& e = open();
     auto& m = manager();
     e.openManager (0, 7);
 
-    struct Case { juce::Button& button; const char* english; const char* spanish; };
-    const Case captions[] {
-        { m.favouritesTab, "FAVOURITES", "FAVORITOS" },  { m.collectionTab, "COLLECTION", "COLECCIÓN" },
-        { m.finderTab, "FINDER", "BUSCADOR" },           { m.openFinderButton, "OPEN PLUGIN FINDER", "ABRIR BUSCADOR" },
-        { m.defaultFoldersButton, "UPDATE", "ACTUALIZAR" }, { m.addFolderButton, "ADD", "AÑADIR" },
-        { m.removeFolderButton, "REMOVE", "QUITAR" },    { m.retryButton, "RETRY", "REINTENTAR" },
-        { m.abortButton, "ABORT", "ABORTAR" },           { m.scanButton, "SCAN VST3 PLUGINS", "ESCANEAR PLUGINS VST3" },
+    struct Case
+    {
+        juce::Button& button;
+        const char* english;
+        const char* spanish;
     };
-    struct Drawn { int page; const char* english; const char* spanish; };
+    const Case captions[] {
+        { m.favouritesTab, "FAVOURITES", "FAVORITOS" },
+        { m.collectionTab, "COLLECTION", "COLECCIÓN" },
+        { m.finderTab, "FINDER", "BUSCADOR" },
+        { m.openFinderButton, "OPEN PLUGIN FINDER", "ABRIR BUSCADOR" },
+        { m.defaultFoldersButton, "UPDATE", "ACTUALIZAR" },
+        { m.addFolderButton, "ADD", "AÑADIR" },
+        { m.removeFolderButton, "REMOVE", "QUITAR" },
+        { m.retryButton, "RETRY", "REINTENTAR" },
+        { m.abortButton, "ABORT", "ABORTAR" },
+        { m.scanButton, "SCAN VST3 PLUGINS", "ESCANEAR PLUGINS VST3" },
+    };
+    struct Drawn
+    {
+        int page;
+        const char* english;
+        const char* spanish;
+    };
     const Drawn drawnTexts[] {
         { ov::Manager::collectionPage, "Double-click to load into LOWS \xc2\xb7 slot 8",
           "Doble clic para cargar en BAJOS \xc2\xb7 hueco 8" },
@@ -570,7 +617,7 @@ TEST_F (Manager, SpanishTexts)
     for (const bool english : { false, true })
     {
         SCOPED_TRACE (english ? "English" : "Spanish");
-        appSettings.languageCache = english ? 1 : 0;
+        language.setEnglish (english);
         e.updateTexts();
         for (const auto& c : captions)
             EXPECT_EQ (c.button.getButtonText(), juce::String::fromUTF8 (english ? c.english : c.spanish));
@@ -619,8 +666,7 @@ TEST_F (Manager, FoldersAreRemovedAndResetAndTheListFileFollows)
 {
     const auto a = home.home().getChildFile ("a"), b = home.home().getChildFile ("b");
     library.searchPaths["VST3"] = a.getFullPathName() + ";" + b.getFullPathName() + "/";
-    const auto storedPaths = [this]
-    { return ov::Library (library.listFile).getSearchPath ("VST3").toString(); };
+    const auto storedPaths = [this] { return ov::Library (library.listFile).getSearchPath ("VST3").toString(); };
 
     open();
     auto& m = manager();

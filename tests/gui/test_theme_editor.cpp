@@ -60,7 +60,7 @@ TEST_F (ThemeEditor, OpensWithTheColoursInUseInBothLanguages)
     for (bool english : { true, false })
     {
         SCOPED_TRACE (english ? "English" : "Spanish");
-        appSettings.languageCache = english ? 1 : 0;
+        language.setEnglish (english);
         if (! english)
         {
             ASSERT_TRUE (applyThemeFile (appSettings, gui::writeTheme ("Noche azul.qftema", 3)));
@@ -140,7 +140,8 @@ TEST_F (ThemeEditor, PanelInALargerComponentTakesOnlyItsOwnClicks)
     // The name field keeps no control characters nor white space other than the plain space, and
     // at most 60 characters, also when text is pasted.
     te.nameField.setText ({});
-    te.nameField.insertTextAtCaret ("a\tb\nc\r d\x01" "e");
+    te.nameField.insertTextAtCaret ("a\tb\nc\r d\x01"
+                                    "e");
     EXPECT_EQ (te.nameField.getText(), "abc de");
     te.nameField.insertTextAtCaret (repeated ("0123456789", 70));
     EXPECT_EQ (te.nameField.getText(), "abc de" + repeated ("0123456789", 54));
@@ -241,8 +242,7 @@ TEST_F (ThemeEditor, SavesUnderTheTypedNameAndComesBackAtTheNextStart)
     };
 
     int seed = 10;
-    const auto saveAndCheck = [&] (const juce::String& fileName)
-    {
+    const auto saveAndCheck = [&] (const juce::String& fileName) {
         auto* te = editor().themeEditor.get();
         const auto colours = gui::coloursOf (++seed);
         for (int i = 0; i < ui::Palette::numColours; ++i)
@@ -330,7 +330,7 @@ TEST_F (ThemeEditor, FailedSaveWarnsAndKeepsTheEditor)
     for (bool english : { true, false })
     {
         SCOPED_TRACE (english ? "English" : "Spanish");
-        appSettings.languageCache = english ? 1 : 0;
+        language.setEnglish (english);
         auto* te = openThemeEditor();
         ASSERT_NE (te, nullptr);
         te->setLiveColour (0, juce::Colour (0xff400000));

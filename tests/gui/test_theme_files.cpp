@@ -77,9 +77,9 @@ TEST_F (ThemeFiles, KeyLabelsInBothLanguages)
     const char* spanish[] { "Fondo", "Panel", "Placas", "Acento", "Destacado", "Texto", "R\xc3\xb3tulos", "Secundario" };
     for (int i = 0; i < 8; ++i)
     {
-        appSettings.languageCache = 1;
+        language.setEnglish (true);
         EXPECT_EQ (ui::paletteKeyLabel (i), english[i]);
-        appSettings.languageCache = 0;
+        language.setEnglish (false);
         EXPECT_EQ (ui::paletteKeyLabel (i), juce::String::fromUTF8 (spanish[i]));
     }
 }
@@ -128,13 +128,28 @@ TEST_F (ThemeFiles, WritesExactlyThisTextAndReadsItBack)
 
 TEST_F (ThemeFiles, ColourTexts)
 {
-    struct Case { const char* text; std::optional<juce::uint32> colour; };
+    struct Case
+    {
+        const char* text;
+        std::optional<juce::uint32> colour;
+    };
     const Case cases[] {
-        { "#0c1112", 0xff0c1112 }, { "#ABCDEF", 0xffabcdef }, { "abcdef", 0xffabcdef },
-        { "  #aBcDeF \t", 0xffabcdef }, { "\n123456\n", 0xff123456 }, { "#000000", 0xff000000 },
-        { "#12345", std::nullopt }, { "#1234567", std::nullopt }, { "##123456", std::nullopt },
-        { "#ff123456", std::nullopt }, { "0x123456", std::nullopt }, { "#12345g", std::nullopt },
-        { "", std::nullopt }, { "#", std::nullopt }, { "# 123456", std::nullopt }, { "12 3456", std::nullopt },
+        { "#0c1112", 0xff0c1112 },
+        { "#ABCDEF", 0xffabcdef },
+        { "abcdef", 0xffabcdef },
+        { "  #aBcDeF \t", 0xffabcdef },
+        { "\n123456\n", 0xff123456 },
+        { "#000000", 0xff000000 },
+        { "#12345", std::nullopt },
+        { "#1234567", std::nullopt },
+        { "##123456", std::nullopt },
+        { "#ff123456", std::nullopt },
+        { "0x123456", std::nullopt },
+        { "#12345g", std::nullopt },
+        { "", std::nullopt },
+        { "#", std::nullopt },
+        { "# 123456", std::nullopt },
+        { "12 3456", std::nullopt },
     };
     for (auto& c : cases)
     {
@@ -150,11 +165,14 @@ TEST_F (ThemeFiles, ColourTexts)
 TEST_F (ThemeFiles, NameRule)
 {
     const juce::String sixtyOne = juce::String::repeatedString ("n", 61);
-    struct Case { juce::String typed, expected; };
+    struct Case
+    {
+        juce::String typed, expected;
+    };
     const Case cases[] {
         { "  Noche azul  ", "Noche azul" },
         { " Noche/azul. ", "Nocheazul" },
-        { "#  x", "  x" },            // white space after a removed first character stays
+        { "#  x", "  x" }, // white space after a removed first character stays
         { "Noche, azul", "Noche azul" },
         { "tema...", "tema" },
         { "a:b?c*d|e<f>g\"h\\i@j;k^l", "abcdefghijkl" },
@@ -171,7 +189,12 @@ TEST_F (ThemeFiles, WhatReadsAsATheme)
 {
     const auto all = colourAttributes (nightColours);
     const juce::String seventy = juce::String::repeatedString ("x", 70);
-    struct Case { const char* what; juce::String text; std::optional<juce::String> name; };
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        std::optional<juce::String> name;
+    };
     std::vector<Case> cases {
         { "a whole theme", themeXml ("version=\"1\" nombre=\"Uno\" " + all), juce::String ("Uno") },
         { "lower-case root", themeXml ("nombre=\"Dos\" " + all, "qftema"), juce::String ("Dos") },
@@ -239,7 +262,8 @@ TEST_F (ThemeFiles, FilesThatWouldBlockOrNeverEndReadAsNone)
     const auto all = colourAttributes (nightColours);
     const auto systemFifo = writeText (folder.getChildFile ("system.qftema"),
                                        "<?xml version=\"1.0\"?>\n<!DOCTYPE QFTEMA SYSTEM \"fifo\">\n"
-                                       "<QFTEMA nombre=\"&x;\" " + all + "/>\n");
+                                       "<QFTEMA nombre=\"&x;\" "
+                                           + all + "/>\n");
     // Nested entities: JUCE 7.0.5 never finishes expanding these, even from text in memory.
     const juce::String entities = "<!DOCTYPE a [ <!ENTITY a0 \"x\"> <!ENTITY a1 \"&a0;&a0;&a0;&a0;&a0;\"> ]><a b=\"&a1;\"/>";
     const auto nested = writeText (folder.getChildFile ("entities.qftema"), entities);

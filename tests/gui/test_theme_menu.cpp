@@ -33,7 +33,8 @@ juce::String describe (const std::vector<MenuEntry>& entries)
 {
     juce::StringArray lines;
     for (auto& e : entries)
-        lines.add (e.separator ? "---" : e.header ? "[" + e.text + "]" : juce::String (e.id) + " " + e.text + (e.ticked ? " *" : ""));
+        lines.add (e.separator ? "---" : e.header ? "[" + e.text + "]"
+                                                  : juce::String (e.id) + " " + e.text + (e.ticked ? " *" : ""));
     return lines.joinIntoString ("\n");
 }
 
@@ -113,10 +114,10 @@ TEST_F (ThemeMenu, ItemsForNoneAFewAndManyFiles)
     // No files: no section header.
     EXPECT_EQ (describe (entriesOf (makeThemeMenu ({}))),
                "200 Turquoise (default) *\n---\n400 New theme from these colours...\n401 Open the themes folder");
-    appSettings.languageCache = 0;
+    language.setEnglish (false);
     EXPECT_EQ (describe (entriesOf (makeThemeMenu ({}))),
                "200 Turquesa (de serie) *\n---\n400 Crear tema con estos colores...\n401 Abrir la carpeta de temas");
-    appSettings.languageCache = 1;
+    language.setEnglish (true);
 
     // File names without their extension, in the list's order; a tick only for the exact name.
     const auto three = themeFilesNamed ({ "2.qftema", "10.qftema", "Noche, azul.qftema" });
@@ -197,8 +198,7 @@ TEST_F (ThemeMenu, ItemsThatCannotApplyChangeNothingAtOnce)
     const auto settings = AppSettings::settingsFile().loadFileAsString();
     const auto colours = gui::hexOf (ui::Palette::colours());
     const int generation = ui::Palette::generation.load();
-    const auto unchanged = [&] (const char* what)
-    {
+    const auto unchanged = [&] (const char* what) {
         EXPECT_EQ (gui::hexOf (ui::Palette::colours()), colours) << what;
         EXPECT_EQ (currentThemeFileName(), "Alba.qftema") << what;
         EXPECT_EQ (AppSettings::settingsFile().loadFileAsString(), settings) << what;

@@ -1,5 +1,5 @@
-#include "engine/Fft.h"
-#include "engine/Simd.h"
+#include "engine/dsp/Fft.h"
+#include "engine/dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +119,7 @@ __attribute__ ((target ("avx"))) void stagesAvx (const Complex* src, Complex* ds
     constexpr int points = 1 << count;
     const __m256d negate = inverse ? _mm256_set1_pd (-0.0) : _mm256_setzero_pd();
     const int half = a / 2;
-    const int q = 2 * half; // the distance between the points of a group, in doubles
+    const int q = 2 * half;                // the distance between the points of a group, in doubles
     const double* stage2 = table + 2 * a;  // the twiddles of span 2a
     const double* stage3 = stage2 + 4 * a; // and of span 4a
     for (int s = 0; s < n; s += points * half)

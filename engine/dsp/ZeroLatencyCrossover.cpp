@@ -1,5 +1,5 @@
-#include "engine/ZeroLatencyCrossover.h"
-#include "engine/CrossoverRules.h"
+#include "engine/dsp/ZeroLatencyCrossover.h"
+#include "engine/dsp/CrossoverRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +73,11 @@ struct StereoLanes
         channels[1][i] = (float) r;
     }
     static StereoLanes readState (const double* s) noexcept { return { s[0], s[1] }; }
-    void writeState (double* s) const noexcept { s[0] = l; s[1] = r; }
+    void writeState (double* s) const noexcept
+    {
+        s[0] = l;
+        s[1] = r;
+    }
 
     friend StereoLanes operator+ (StereoLanes a, StereoLanes b) noexcept { return { a.l + b.l, a.r + b.r }; }
     friend StereoLanes operator- (StereoLanes a, StereoLanes b) noexcept { return { a.l - b.l, a.r - b.r }; }
@@ -207,8 +211,7 @@ void ZeroLatencyCrossover::designCrossoverCoefficients()
         const double k = butterworthDamping;
         const double a1 = 1.0 / ((g + k) * g + 1.0);
 
-        auto assign = [&] (Section& s)
-        {
+        auto assign = [&] (Section& s) {
             s.g = g;
             s.k = k;
             s.a1 = a1;
@@ -246,9 +249,10 @@ void ZeroLatencyCrossover::processRun (const float* const* input, int start, int
 
     // Coefficients and states live in locals for the run; the coefficients do not change
     // within it, since it ends before the next smoothing step.
-    Coefficients<Lanes> coefficients[nc];
-    State<Lanes> sections[nc][3];
-    State<Lanes> allPasses[nc][nc]; // [band][crossover], used where crossover > band
+    constexpr auto size = (std::size_t) nc;
+    Coefficients<Lanes> coefficients[size];
+    State<Lanes> sections[size][3];
+    State<Lanes> allPasses[size][size]; // [band][crossover], used where crossover > band
 
     for (int c = 0; c < nc; ++c)
     {
@@ -298,9 +302,9 @@ void ZeroLatencyCrossover::processRun (const float* const* input, int start, int
 {
     switch (numBands)
     {
-        case 2:  processRun<1, Lanes> (input, start, count, bands); break;
-        case 3:  processRun<2, Lanes> (input, start, count, bands); break;
-        case 4:  processRun<3, Lanes> (input, start, count, bands); break;
+        case 2: processRun<1, Lanes> (input, start, count, bands); break;
+        case 3: processRun<2, Lanes> (input, start, count, bands); break;
+        case 4: processRun<3, Lanes> (input, start, count, bands); break;
         default: processRun<4, Lanes> (input, start, count, bands); break;
     }
 }

@@ -1,4 +1,4 @@
-#include "engine/CrossoverRules.h"
+#include "engine/dsp/CrossoverRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,9 +54,9 @@ void constrainCrossovers (double* f, int count, int pinnedIndex) noexcept
 void redistributeCrossovers (const double* current, int oldCount, int newCount,
                              const double* remembered, double* out) noexcept
 {
-    const int c = std::clamp (newCount, 2, 5);
+    const int c = std::clamp (newCount, minBands, maxBands);
     const int need = c - 1;
-    const int keep = std::min (c, std::clamp (oldCount, 2, 5)) - 1;
+    const int keep = std::min (c, std::clamp (oldCount, minBands, maxBands)) - 1;
 
     std::copy (current, current + keep, out);
     constrainCrossovers (out, keep, 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/BandLimits.h"
+
 // Fourth-order Linkwitz-Riley crossovers built from state-variable sections (topology-preserving
 // transform, double precision), splitting from the lowest crossover upwards. Every band below
 // the top two also runs one all-pass section per higher crossover, so all bands share one phase
@@ -7,11 +9,13 @@
 //
 // Crossover frequencies glide towards new targets in the log2 domain with a 20 ms time constant,
 // one step every 32 samples of the stream.
+//
+// Threading: one thread at a time (the audio thread, and prepareToPlay while it does not process).
 class ZeroLatencyCrossover
 {
 public:
-    static constexpr int maxBands = 5;
-    static constexpr int maxCrossovers = maxBands - 1;
+    static constexpr int maxBands = ::maxBands;
+    static constexpr int maxCrossovers = ::maxCrossovers;
     static constexpr int smoothingInterval = 32;
 
     void prepare (double sampleRate);

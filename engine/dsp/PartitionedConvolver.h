@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/Fft.h"
-#include "engine/LinearPhaseKernel.h"
+#include "engine/dsp/ConvolutionInput.h"
+#include "engine/dsp/LinearPhaseKernel.h"
+#include "engine/dsp/SpscRing.h"
 
 #include <complex>
 #include <vector>
@@ -10,46 +11,12 @@
 void complexMultiplyAccumulate (double* sumRe, double* sumIm, const double* aRe, const double* aIm,
                                 const double* bRe, const double* bIm, int count) noexcept;
 
-// The signal side of uniformly partitioned overlap-save convolution: the partition being
-// filled and the one before it, the spectra of the last partitionCount input blocks (two
-// partitions each, the frequency-domain delay line) and a plain delay line of the
-// convolution's latency. Convolvers that filter the same signal can share one.
-class ConvolutionInput
-{
-public:
-    void prepare (int kernelLength, int partitionSize);
-    void reset() noexcept;
-
-    // Takes numSamples (at most partitionSize - fill) samples per channel into the partition
-    // being filled and through the delay line; what the line gives for them lands in
-    // delayedOut. Does not advance fill.
-    void write (const double* const* chunk, int numChannels, int numSamples) noexcept;
-
-    // At a partition boundary: the spectra of the completed block go into the next slot of the
-    // delay line (two channels in one transform) and the completed partition becomes the
-    // previous one.
-    void transform (int numChannels) noexcept;
-
-    // Bins 0..partitionSize of one slot: real parts, then at partitionSize + 1 imaginary parts.
-    const double* spectrum (int channel, int slot) const noexcept
-    {
-        return fdl[channel].data() + (size_t) slot * (size_t) (2 * partitionSize + 2);
-    }
-
-    int partitionSize = 256;
-    int partitionCount = 1;
-    int latency = 0;   // partitionSize + kernelLength / 2: the length of the delay line
-    int fill = 0;      // samples of the partition being filled
-    int fdlIndex = 0;  // slot of the newest spectrum
-    int delayPos = 0;
-    Fft fft;           // 2 partitionSize points; the convolvers on this input use it too
-    std::vector<std::complex<double>> work;
-    std::vector<double> inputBlock[2], previousBlock[2], delayedOut[2], delayLine[2], fdl[2];
-};
-
 // Convolution with one linear-phase kernel at a time, uniformly partitioned, with a 20 ms
 // crossfade whenever the kernel changes. Without a kernel the output is the input delayed by
 // the latency, which is also the delay of the filtered output.
+//
+// Threading: one thread processes and offers kernels (the audio thread); the retire ring has that
+// thread as its only writer and one other thread as its only reader (takeRetiredKernel).
 class PartitionedConvolver
 {
 public:
@@ -59,8 +26,8 @@ public:
     struct Accumulator
     {
         Kernel* kernel = nullptr;
-        int count = 0;                 // partition products summed so far
-        std::vector<double> sum[2];    // bins 0..P real parts, then imaginary parts
+        int count = 0;              // partition products summed so far
+        std::vector<double> sum[2]; // bins 0..P real parts, then imaginary parts
     };
 
     PartitionedConvolver() = default;
@@ -90,7 +57,7 @@ public:
     void releaseKernels();
 
     // The retire ring's reading side: the oldest retired kernel, null when none.
-    Kernel* takeRetiredKernel() noexcept { return retireRing.pop(); }
+    Kernel* takeRetiredKernel() noexcept { return retireRing.pop().value_or (nullptr); }
 
     int getLatency() const noexcept { return input->latency; }
     int getCrossfadeLength() const noexcept { return crossfadeLength; }
@@ -138,5 +105,5 @@ private:
     Kernel* pendingKernel = nullptr;
     std::vector<double> outputCurrent[2], outputPrevious[2];
     Accumulator accumulators[3];
-    KernelRing<retireCapacity> retireRing;
+    SpscRing<Kernel*, retireCapacity> retireRing;
 };

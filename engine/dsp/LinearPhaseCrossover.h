@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/LinearPhaseKernel.h"
-#include "engine/PartitionedConvolver.h"
+#include "engine/dsp/BandLimits.h"
+#include "engine/dsp/LinearPhaseKernel.h"
+#include "engine/dsp/PartitionedConvolver.h"
 
 #include <atomic>
 #include <vector>
@@ -11,6 +12,10 @@
 // difference of low-passes b and b - 1, the top band the delayed input minus the highest
 // active low-pass, so the bands add up to the input delayed by the latency. All five units
 // filter the same input and share its history and forward transforms.
+//
+// Threading: the audio thread processes and offers kernels; prepare and releaseKernels run while
+// it does not (prepareToPlay, destruction). The retire ring of each unit is the only thing shared
+// with another thread (the FIR builder, which takes the retired kernels).
 class LinearPhaseCrossover
 {
 public:
@@ -32,10 +37,14 @@ public:
     bool canTakeKernel (int unit) const noexcept { return lowPass[unit].canTakeKernel(); }
     bool offerKernel (int unit, Kernel* kernel) noexcept;
 
+    // Whether each of the first count units has last accepted the kernel of exactly the
+    // frequency given for it.
+    bool appliesFrequencies (const double* frequencies, int count) const noexcept;
+
     // The reading side of a unit's retire ring (the FIR builder; the owner once it has stopped).
     Kernel* takeRetiredKernel (int unit) noexcept { return lowPass[unit].takeRetiredKernel(); }
 
-    PartitionedConvolver lowPass[4];
+    PartitionedConvolver lowPass[maxCrossovers];
     PartitionedConvolver delayUnit;
 
     // Set when preparing (host thread), read by the latency report on the message thread.
@@ -43,9 +52,9 @@ public:
     int maxBlockSize = 0;
     int kernelLength = 0;
     double sampleRate = 0.0;
-    double appliedFrequencies[4] {};
+    double appliedFrequencies[maxCrossovers] {};
 
 private:
     ConvolutionInput input;
-    std::vector<double> inputBuffers[2], lowBuffers[4][2], delayBuffers[2];
+    std::vector<double> inputBuffers[2], lowBuffers[maxCrossovers][2], delayBuffers[2];
 };

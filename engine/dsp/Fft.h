@@ -25,13 +25,13 @@ public:
 private:
     int size = 0;
     int order = 0;
-    std::vector<int> bitReversal;                    // index with its lowest `order` bits reversed
-    std::vector<std::complex<double>> twiddles;      // e^(-2 pi i k/n), k < n/2
-    std::vector<double> stageTwiddles;               // per stage of span a >= 8: the a/2 twiddles it
-                                                     // uses, interleaved (re, im)
-    std::vector<double> wideTwiddles;                // the same from span 16 on, laid out for the
-                                                     // vector path
-    std::vector<std::pair<int, int>> swapPairs;      // the swaps of the bit-reversal permutation
+    std::vector<int> bitReversal;                      // index with its lowest `order` bits reversed
+    std::vector<std::complex<double>> twiddles;        // e^(-2 pi i k/n), k < n/2
+    std::vector<double> stageTwiddles;                 // per stage of span a >= 8: the a/2 twiddles it
+                                                       // uses, interleaved (re, im)
+    std::vector<double> wideTwiddles;                  // the same from span 16 on, laid out for the
+                                                       // vector path
+    std::vector<std::pair<int, int>> swapPairs;        // the swaps of the bit-reversal permutation
     mutable std::vector<std::complex<double>> scratch; // the vector path's working copy
     bool useAvx = false;
 };

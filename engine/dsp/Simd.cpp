@@ -1,4 +1,4 @@
-#include "engine/Simd.h"
+#include "engine/dsp/Simd.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#include "engine/FirDesign.h"
-#include "engine/Fft.h"
+#include "engine/dsp/FirDesign.h"
+#include "engine/dsp/Fft.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LinearPhaseKernel.h"
+#include "engine/dsp/LinearPhaseKernel.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "engine/LinearPhaseCrossover.h"
+#include "engine/dsp/LinearPhaseCrossover.h"
 
 #include <algorithm>
 
@@ -53,13 +53,21 @@ bool LinearPhaseCrossover::offerKernel (int unit, Kernel* kernel) noexcept
     return true;
 }
 
+bool LinearPhaseCrossover::appliesFrequencies (const double* frequencies, int count) const noexcept
+{
+    for (int i = 0; i < count; ++i)
+        if (appliedFrequencies[i] != frequencies[i])
+            return false;
+    return true;
+}
+
 void LinearPhaseCrossover::process (const float* const* in, int numChannels, int numSamples, int numBands,
                                     float* const* const* bands) noexcept
 {
     if (maxBlockSize == 0)
         return;
     const int c = std::min (numChannels, 2);
-    const int n = std::clamp (numBands, 2, 5);
+    const int n = std::clamp (numBands, minBands, maxBands);
 
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
@@ -74,7 +82,7 @@ void LinearPhaseCrossover::process (const float* const* in, int numChannels, int
             const int d = std::min (input.partitionSize - input.fill, length - pos);
             const double* chunk[2] = { inputBuffers[0].data() + pos, inputBuffers[1].data() + pos };
             input.write (chunk, c, d);
-            for (int u = 0; u < 4; ++u)
+            for (int u = 0; u < maxCrossovers; ++u)
             {
                 double* out[2] = { lowBuffers[u][0].data() + pos, lowBuffers[u][1].data() + pos };
                 lowPass[u].renderChunk (out, c, d);

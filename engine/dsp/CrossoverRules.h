@@ -1,9 +1,16 @@
 #pragma once
 
+#include "engine/dsp/BandLimits.h"
+
+#include <array>
+
 // The range and spacing of the crossovers that the engines apply.
 constexpr double crossoverLowEdge = 20.0;
 constexpr double crossoverHighEdge = 20000.0;
 constexpr double crossoverSpacing = 1.4142135623730951; // 2 to the power 0.5
+
+// The crossovers of a fresh plug-in in Hz: the defaults of the crossover parameters.
+inline constexpr std::array<double, maxCrossovers> defaultCrossovers { 200.0, 2500.0, 8000.0, 16000.0 };
 
 // frequency limited to 20..20000 Hz; a NaN counts as below the range and becomes 20 Hz.
 double clampCrossoverFrequency (double frequency) noexcept;
