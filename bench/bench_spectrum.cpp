@@ -15,7 +15,12 @@
 namespace
 {
 // What is timed: the whole frame, or one of its two steps alone.
-enum class Step { frame, update, paint };
+enum class Step
+{
+    frame,
+    update,
+    paint
+};
 
 void spectrumFrame (benchmark::State& state)
 {
@@ -42,21 +47,18 @@ void spectrumFrame (benchmark::State& state)
         juce::Random random (1);
         juce::AudioBuffer<float> buffer (2, samplesPerTick);
         juce::MidiBuffer midi;
-        auto play = [&]
-        {
+        auto play = [&] {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < samplesPerTick; ++i)
                     buffer.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
             processor.processBlock (buffer, midi);
         };
-        auto paint = [&]
-        {
+        auto paint = [&] {
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (scale));
             spectrum.paint (g);
         };
-        auto frame = [&]
-        {
+        auto frame = [&] {
             spectrum.update();
             paint();
         };

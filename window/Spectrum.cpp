@@ -1,6 +1,6 @@
 #include "window/Spectrum.h"
-#include "engine/CrossoverRules.h"
 #include "engine/PluginProcessor.h"
+#include "engine/dsp/CrossoverRules.h"
 #include "look/Drawing.h"
 #include "look/Palette.h"
 #include "window/BandNames.h"
@@ -37,7 +37,7 @@ Spectrum::Spectrum (OrvantelAudioProcessor& p)
       levels ((size_t) numBins, startDb),
       readBuffer ((size_t) readSize, 0.0f)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < maxCrossovers; ++i)
     {
         crossoverParams[i] = processor.parameters.getParameter ("cut" + juce::String (i + 1));
         jassert (crossoverParams[i] != nullptr);
@@ -230,7 +230,7 @@ void Spectrum::paint (juce::Graphics& g)
     fill.closeSubPath();
 
     const int n = bandCount();
-    float edges[6] {};
+    float edges[maxBands + 1] {};
     edges[0] = 0.0f;
     for (int i = 1; i < n; ++i)
         edges[i] = hzToX (crossoverHz (i - 1));
@@ -305,7 +305,7 @@ void Spectrum::mouseDrag (const juce::MouseEvent& e)
     if (dragIndex < 0 || dragIndex >= count)
         return;
 
-    double values[4] {};
+    double values[maxCrossovers] {};
     for (int i = 0; i < count; ++i)
         values[i] = i == dragIndex ? juce::jlimit (crossoverLowEdge, crossoverHighEdge, xToHz (e.position.x))
                                    : crossoverHz (i);

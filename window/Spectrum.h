@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/Fft.h"
+#include "engine/dsp/BandLimits.h"
+#include "engine/dsp/Fft.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,7 +23,8 @@ namespace ov
 // from the press to the release (or to the view's end).
 //
 // Threading: message thread only. The audio thread only fills the processor's FIFO.
-class Spectrum : public juce::Component, public juce::SettableTooltipClient
+class Spectrum : public juce::Component,
+                 public juce::SettableTooltipClient
 {
 public:
     explicit Spectrum (OrvantelAudioProcessor&);
@@ -79,7 +81,7 @@ private:
     void analyse();
 
     OrvantelAudioProcessor& processor;
-    juce::RangedAudioParameter* crossoverParams[4] {};
+    juce::RangedAudioParameter* crossoverParams[maxCrossovers] {};
     Fft fft;
     std::vector<float> ring;
     int writePos = 0;

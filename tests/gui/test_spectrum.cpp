@@ -140,7 +140,10 @@ using Spectrum = SpectrumTest;
 //==============================================================================
 TEST_F (Spectrum, ASineSettlesAtItsLevelWithTheTilt)
 {
-    struct Case { double hz, expectedDb; };
+    struct Case
+    {
+        double hz, expectedDb;
+    };
     for (const auto c : { Case { 1000.0, 0.0 }, Case { 2000.0, 3.0 }, Case { 500.0, -3.0 } })
     {
         SCOPED_TRACE (c.hz);
@@ -201,7 +204,8 @@ TEST_F (Spectrum, ANonFiniteSampleLeavesTheLevelsFinite)
     int n = 0;
     const auto once = sine (1000.0);
     play (700, [&] { return ++n == 300 ? std::numeric_limits<float>::quiet_NaN()
-                                       : n == 500 ? std::numeric_limits<float>::infinity() : once(); });
+                            : n == 500 ? std::numeric_limits<float>::infinity()
+                                       : once(); });
     s.update();
     ticks (5, sine (1000.0));
 
@@ -232,7 +236,12 @@ TEST_F (Spectrum, ThreeBandsShowTheirShadesNamesLabelsAndHandles)
     }
 
     const float edges[] = { 0.0f, s.hzToX (250.0), s.hzToX (1200.0), (float) s.getWidth() };
-    struct Language { int english; std::vector<const char*> names; const char* upper; };
+    struct Language
+    {
+        int english;
+        std::vector<const char*> names;
+        const char* upper;
+    };
     for (const auto& language : { Language { 1, { "LOWS", "MIDS", "HIGHS" }, "1.2 kHz" },
                                   Language { 0, { "BAJOS", "MEDIOS", "ALTOS" }, "1,2 kHz" } })
     {
@@ -295,7 +304,7 @@ TEST_F (Spectrum, AHandleIsTakenWithinEightPixelsTheUpperOneOnATie)
     // With the mouse: a press at most 8 px away grabs the handle, 9 px away it does not.
     const int y = 80;
     for (const auto& [x, grabbed] : { std::pair { (int) std::ceil (h - 8.0f), 1 }, std::pair { (int) std::floor (h + 8.0f), 1 },
-                                     std::pair { (int) std::floor (h - 9.0f), -1 }, std::pair { (int) std::ceil (h + 9.0f), -1 } })
+                                      std::pair { (int) std::floor (h - 9.0f), -1 }, std::pair { (int) std::ceil (h + 9.0f), -1 } })
     {
         GestureLog log (processor);
         gui::press (s, { x, y });
