@@ -24,7 +24,7 @@ enum class Step
 
 void spectrumFrame (benchmark::State& state)
 {
-    appSettings.languageCache = 1;
+    appSettings.languageCache = AppSettings::Flag::on;
     {
         const int numBands = (int) state.range (0);
         const float scale = (float) state.range (1) / 10.0f;
@@ -91,7 +91,7 @@ void spectrumFrame (benchmark::State& state)
         state.counters["ms_per_frame"] = msPerFrame;
         state.counters["share_of_60fps_frame"] = msPerFrame / (1000.0 / 60.0);
     }
-    appSettings.languageCache = -1;
+    appSettings.languageCache = AppSettings::Flag::notRead;
 }
 }
 

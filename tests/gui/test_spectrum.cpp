@@ -238,19 +238,19 @@ TEST_F (Spectrum, ThreeBandsShowTheirShadesNamesLabelsAndHandles)
     const float edges[] = { 0.0f, s.hzToX (250.0), s.hzToX (1200.0), (float) s.getWidth() };
     struct Language
     {
-        int english;
+        bool english;
         std::vector<const char*> names;
         const char* upper;
     };
-    for (const auto& language : { Language { 1, { "LOWS", "MIDS", "HIGHS" }, "1.2 kHz" },
-                                  Language { 0, { "BAJOS", "MEDIOS", "ALTOS" }, "1,2 kHz" } })
+    for (const auto& shown : { Language { true, { "LOWS", "MIDS", "HIGHS" }, "1.2 kHz" },
+                               Language { false, { "BAJOS", "MEDIOS", "ALTOS" }, "1,2 kHz" } })
     {
-        appSettings.languageCache = language.english;
+        language.setEnglish (shown.english);
         const auto texts = gui::textsOf (s);
         for (int band = 0; band < 3; ++band)
         {
-            const auto* name = gui::findText (texts, language.names[(size_t) band]);
-            ASSERT_NE (name, nullptr) << language.names[(size_t) band];
+            const auto* name = gui::findText (texts, shown.names[(size_t) band]);
+            ASSERT_NE (name, nullptr) << shown.names[(size_t) band];
             EXPECT_TRUE (name->bold);
             EXPECT_NEAR (name->bounds.getCentreX(), (edges[band] + edges[band + 1]) / 2.0f, 2.0f);
         }
@@ -259,24 +259,24 @@ TEST_F (Spectrum, ThreeBandsShowTheirShadesNamesLabelsAndHandles)
 
         // Two handles, their boxes reading the crossovers.
         const auto* lower = gui::findText (texts, "250 Hz");
-        const auto* upper = gui::findText (texts, language.upper);
+        const auto* upper = gui::findText (texts, shown.upper);
         ASSERT_NE (lower, nullptr);
         ASSERT_NE (upper, nullptr);
         EXPECT_NEAR (lower->bounds.getCentreX(), s.hzToX (250.0), 2.0f);
         EXPECT_NEAR (upper->bounds.getCentreX(), s.hzToX (1200.0), 2.0f);
-        EXPECT_EQ (gui::findText (texts, language.english ? "2.5 kHz" : "2,5 kHz"), nullptr);
+        EXPECT_EQ (gui::findText (texts, shown.english ? "2.5 kHz" : "2,5 kHz"), nullptr);
 
         editor().updateTexts();
         EXPECT_EQ (s.getTooltip(),
-                   language.english
+                   shown.english
                        ? "Output spectrum, each band in its own shade\nDrag a crossover to move it; closer than half "
                          "an octave, the other one gives way"
                        : "Espectro de la salida, cada banda en su tono\nArrastra un corte para moverlo; si se acercan "
                          "a menos de media octava, el otro cede");
-        if (! language.english)
+        if (! shown.english)
             gui::saveScreenshot (editor(), "spectrum/3-bands-spanish");
     }
-    appSettings.languageCache = 1;
+    language.setEnglish (true);
     editor().updateTexts();
     gui::saveScreenshot (s, "spectrum/3-bands");
 }
