@@ -272,8 +272,11 @@ TEST_F (Columns, ARefusedCopyShowsItsErrorInTheTargetsHeaderForThreeSeconds)
     open (0, 3);
     processor.host.instanceFactory = [] (const juce::PluginDescription&) { return std::unique_ptr<juce::AudioPluginInstance>(); };
 
-    dragSlot (slot (0, 0), slot (2, 2), gui::centreOf (slot (2, 2)));
+    // The error cannot show before the release: timing from there bounds its time from below,
+    // however long the release takes to be handled.
+    dragSlot (slot (0, 0), slot (2, 2), gui::centreOf (slot (2, 2)), false);
     const auto shownAt = juce::Time::getMillisecondCounter();
+    gui::release (slot (0, 0), slot (0, 0).getLocalPoint (&slot (2, 2), gui::centreOf (slot (2, 2))));
     EXPECT_EQ (layout (2), "........");
     EXPECT_EQ (layout (0), "O.......");
     EXPECT_EQ (column (2).errorText, "Couldn't open the plugin");
