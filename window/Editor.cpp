@@ -45,6 +45,7 @@ OrvantelEditor::OrvantelEditor (OrvantelAudioProcessor& p)
     logo = createLogo();
 
     addAndMakeVisible (body);
+    body.addAndMakeVisible (spectrum);
 
     for (int band = 0; band < maxBands; ++band)
     {
@@ -166,6 +167,8 @@ void OrvantelEditor::timerCallback()
 
     if (layoutPending || processor.readBandCount() != shownBands)
         updateLayout();
+
+    spectrum.update();
 
     if (tickCount++ % ticksPerSlowRefresh != 0)
         return;
@@ -342,6 +345,7 @@ void OrvantelEditor::resized()
     bandsBox.setBounds (take (52));
 
     spectrumArea = { 12, 60, w - 24, 176 };
+    spectrum.setBounds (spectrumArea);
 
     const int columnWidth = (w - 24 - 12 * (n - 1)) / n;
     auto columnsRow = juce::Rectangle<int> (12, 248, w - 24, 344);
@@ -448,6 +452,10 @@ void OrvantelEditor::updateTexts()
     languageButton.setTooltip (tr ("Idioma: español (pulsa para inglés)", "Language: English (click for Spanish)"));
     tipsButton.setTooltip (tr ("Enciende o apaga las ayudas", "Turns the tips on or off"));
     aboutZone.setTooltip (tr ("Acerca de ORVANTEL", "About ORVANTEL"));
+    spectrum.setTooltip (tr ("Espectro de la salida, cada banda en su tono\nArrastra un corte para moverlo; si se acercan a "
+                             "menos de media octava, el otro cede",
+                             "Output spectrum, each band in its own shade\nDrag a crossover to move it; closer than half an "
+                             "octave, the other one gives way"));
 
     for (auto& column : columns)
         column->updateTexts();

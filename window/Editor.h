@@ -11,6 +11,7 @@
 #include "window/Knob.h"
 #include "window/Manager.h"
 #include "window/PluginWindow.h"
+#include "window/Spectrum.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -104,6 +105,7 @@ public:
     ui::ClickZone aboutZone;
     std::unique_ptr<juce::Drawable> logo;
     Body body { *this };
+    ov::Spectrum spectrum { processor };
 
     // Where the spectrum and the band columns go, in canvas coordinates (set by resized).
     juce::Rectangle<int> spectrumArea;
