@@ -3,6 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <string>
+#include <vector>
+
 namespace gui::xdisplay
 {
 namespace
@@ -74,5 +77,45 @@ std::vector<unsigned int> readScreen (int x, int y, int width, int height)
         }
     XDestroyImage (image);
     return pixels;
+}
+}
+
+namespace gui::xdisplay
+{
+void provideThemeName()
+{
+    // A connection of its own, open for the life of the process: the selection and the window
+    // that holds the settings go with it.
+    static Display* const display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+
+    const auto padded = [] (std::vector<unsigned char>& bytes, const std::string& text) {
+        bytes.insert (bytes.end(), text.begin(), text.end());
+        bytes.resize ((bytes.size() + 3) & ~(size_t) 3, 0);
+    };
+    const auto card = [] (std::vector<unsigned char>& bytes, unsigned value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back ((unsigned char) (value >> (8 * i)));
+    };
+
+    // The settings' wire form (least significant byte first): header, then one string setting.
+    const std::string name = "Net/ThemeName", value = "Adwaita";
+    std::vector<unsigned char> bytes { LSBFirst, 0, 0, 0 };
+    card (bytes, 0, 4);  // serial
+    card (bytes, 1, 4);  // one setting
+    bytes.push_back (1); // a string
+    bytes.push_back (0);
+    card (bytes, (unsigned) name.size(), 2);
+    padded (bytes, name);
+    card (bytes, 0, 4); // last change
+    card (bytes, (unsigned) value.size(), 4);
+    padded (bytes, value);
+
+    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), -1, -1, 1, 1, 0, 0, 0);
+    const auto settingsAtom = XInternAtom (display, "_XSETTINGS_SETTINGS", False);
+    XChangeProperty (display, window, settingsAtom, settingsAtom, 8, PropModeReplace, bytes.data(), (int) bytes.size());
+    XSetSelectionOwner (display, XInternAtom (display, "_XSETTINGS_S0", False), window, CurrentTime);
+    XSync (display, False);
 }
 }

@@ -14,6 +14,12 @@ bool isAvailable();
 // inside a host relies on the host's handler; the tests ignore errors as well.
 void ignoreErrors();
 
+// Publishes a desktop theme name through the display's settings (XSETTINGS), as a desktop session
+// does. Without one, every copy of JUCE in the process (the tests' and each JUCE plug-in's) asks
+// gsettings for it by forking the process; a fork while other threads run can leave the child
+// stuck inside the sanitizers' allocator, holding the pipe of another copy's child open.
+void provideThemeName();
+
 // Moves the system's pointer to a screen position.
 void movePointerTo (int x, int y);
 
