@@ -73,7 +73,7 @@ juce::PopupMenu makeThemeMenu (const juce::Array<juce::File>& themeFiles)
 void showThemeMenu (AppSettings& settings, juce::Component& target, std::function<void()> onNewTheme,
                     std::function<void()> onApplied)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto files = listThemeFiles();
     const std::function<void (int)> choose = ThemeMenuChoice { settings, &target, files, std::move (onNewTheme),
                                                                std::move (onApplied) };
@@ -83,7 +83,7 @@ void showThemeMenu (AppSettings& settings, juce::Component& target, std::functio
 void showAboutBox (AppSettings& settings, const juce::String& title, const juce::String& message,
                    juce::Component& owner, std::function<void()> onNewTheme, std::function<void()> onApplied)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto options = juce::MessageBoxOptions()
                              .withIconType (juce::MessageBoxIconType::NoIcon)
                              .withTitle (title)

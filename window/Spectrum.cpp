@@ -105,7 +105,7 @@ int Spectrum::crossoverAt (float x) const noexcept
 //==============================================================================
 void Spectrum::update()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     bool received = false;
     for (int read = 0; read < maxReadsPerTick; ++read)
