@@ -1,5 +1,6 @@
 // The benchmarks' main: Google Benchmark's own run, then the ratios registered with compareAtEnd.
 #include "bench/Comparisons.h"
+#include "tests/helpers/Home.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -77,10 +78,7 @@ int main (int argc, char** argv)
 {
     // Benchmarks that build the plug-in's processor read the user's settings: a home of their own
     // keeps the developer's files out of it.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("orvantel-bench-home", {}, false);
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const test::TemporaryHome home;
 
     int result = 0;
     {
@@ -95,6 +93,5 @@ int main (int argc, char** argv)
         }
         benchmark::Shutdown();
     }
-    home.deleteRecursively();
     return result;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/dsp/CrossoverRules.h"
+#include "tests/helpers/BandBuffers.h"
+#include "tests/helpers/Signals.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <random>
 #include <vector>
 
 // What the benchmarks share: the 5-band stereo split at 48 kHz in 512-sample blocks of noise, and
@@ -14,39 +17,24 @@ namespace bench
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int numBands = 5;
-constexpr double crossovers[4] = { 200.0, 2500.0, 8000.0, 16000.0 };
+constexpr int numBands = maxBands;
+inline constexpr const auto& crossovers = defaultCrossovers;
 
-// One block of stereo noise in, five stereo bands out.
+// One block of stereo noise in (both channels from one generator, the left first), five stereo
+// bands out.
 struct StereoBlocks
 {
     StereoBlocks()
     {
-        std::mt19937 random (1);
-        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-        for (auto& channel : input)
-        {
-            channel.resize (blockSize);
-            for (auto& x : channel)
-                x = noise (random);
-        }
-        for (int b = 0; b < numBands; ++b)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                output[(size_t) b][(size_t) ch].resize (blockSize);
-                channelPointers[(size_t) b][(size_t) ch] = output[(size_t) b][(size_t) ch].data();
-            }
-            bandPointers[(size_t) b] = channelPointers[(size_t) b].data();
-        }
+        const auto noise = test::uniformNoise (2 * blockSize, 1, -1.0f, 1.0f);
+        input[0].assign (noise.begin(), noise.begin() + blockSize);
+        input[1].assign (noise.begin() + blockSize, noise.end());
         inputPointers = { input[0].data(), input[1].data() };
     }
 
     std::array<std::vector<float>, 2> input;
-    std::array<std::array<std::vector<float>, 2>, numBands> output;
-    std::array<std::array<float*, 2>, numBands> channelPointers {};
-    std::array<float* const*, numBands> bandPointers {};
     std::array<const float*, 2> inputPointers {};
+    test::BandBuffers output { blockSize };
 };
 
 // Low/high pairs for the split from the lowest crossover up, and all-passes that align each
@@ -60,19 +48,23 @@ public:
         for (int c = 0; c < numBands - 1; ++c)
         {
             splits[(size_t) c].prepare (spec);
-            splits[(size_t) c].setCutoffFrequency (crossovers[c]);
+            splits[(size_t) c].setCutoffFrequency (crossovers[(size_t) c]);
             for (int b = 0; b < c; ++b)
             {
                 auto& a = allPasses[(size_t) b][(size_t) c];
                 a.prepare (spec);
                 a.setType (Filter::Type::allpass);
-                a.setCutoffFrequency (crossovers[c]);
+                a.setCutoffFrequency (crossovers[(size_t) c]);
             }
         }
     }
 
     void process (StereoBlocks& blocks)
     {
+        float* out[numBands][2];
+        for (int b = 0; b < numBands; ++b)
+            for (int ch = 0; ch < 2; ++ch)
+                out[b][ch] = blocks.output.bands[b][ch];
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
             {
@@ -83,10 +75,10 @@ public:
                     splits[(size_t) c].processSample (ch, x, low, high);
                     for (int d = c + 1; d < numBands - 1; ++d)
                         low = allPasses[(size_t) c][(size_t) d].processSample (ch, low);
-                    blocks.output[(size_t) c][(size_t) ch][(size_t) i] = (float) low;
+                    out[c][ch][i] = (float) low;
                     x = high;
                 }
-                blocks.output[numBands - 1][(size_t) ch][(size_t) i] = (float) x;
+                out[numBands - 1][ch][i] = (float) x;
             }
     }
 

@@ -20,7 +20,8 @@ int main (int argc, char** argv)
         juce::PluginDirectoryScanner scanner (list, format, juce::FileSearchPath (juce::String::fromUTF8 (argv[1])),
                                               true, juce::File(), false);
         juce::String name;
-        while (scanner.scanNextFile (true, name)) {}
+        while (scanner.scanNextFile (true, name))
+        {}
     }
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 

@@ -1,5 +1,5 @@
 #include "bench/LinkwitzRileyNetwork.h"
-#include "engine/ZeroLatencyCrossover.h"
+#include "engine/dsp/ZeroLatencyCrossover.h"
 
 // The 5-band stereo split at 48 kHz: the ZERO LATENCY engine against a network of JUCE's
 // Linkwitz-Riley filters that produces the same bands. Reported as time per stereo sample.
@@ -10,11 +10,11 @@ void zeroLatencyCrossover (benchmark::State& state)
     bench::StereoBlocks blocks;
     ZeroLatencyCrossover crossover;
     crossover.prepare (bench::sampleRate);
-    crossover.setTargets (bench::crossovers, bench::numBands);
+    crossover.setTargets (bench::crossovers.data(), bench::numBands);
 
     for (auto _ : state)
     {
-        crossover.process (blocks.inputPointers.data(), 2, bench::blockSize, blocks.bandPointers.data());
+        crossover.process (blocks.inputPointers.data(), 2, bench::blockSize, blocks.output.bands);
         benchmark::ClobberMemory();
     }
     bench::reportPerStereoSample (state);

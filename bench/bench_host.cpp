@@ -1,6 +1,8 @@
 // The band host's processing of five stereo bands at 48 kHz in 512-sample blocks: with empty
 // chains, and with eight gain plug-ins per band against calling the same 40 plug-ins directly.
 #include "hosting/Host.h"
+#include "tests/helpers/BandBuffers.h"
+#include "tests/helpers/Signals.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -24,39 +26,33 @@ std::unique_ptr<juce::AudioPluginInstance> createGain()
     return types.isEmpty() ? nullptr : format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
 }
 
+// Five stereo bands of noise, band b from the seed b, and where the band host puts their dry copies.
 struct Bands
 {
     Bands()
     {
-        for (int b = 0; b < 5; ++b)
+        for (int b = 0; b < ov::Host::numSlotBands; ++b)
         {
-            wet[b].setSize (2, blockSize);
-            dry[b].setSize (2, blockSize);
-            juce::Random random (b);
+            const auto noise = test::randomBuffer (2, blockSize, b, 0.1f, 0.0f);
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < blockSize; ++i)
-                    wet[b].setSample (c, i, random.nextFloat() * 0.1f);
-            wetPointers[b] = wet[b].getArrayOfWritePointers();
-            dryPointers[b] = dry[b].getArrayOfWritePointers();
+                std::copy_n (noise.getReadPointer (c), blockSize, wet.bands[b][c]);
         }
     }
 
-    juce::AudioBuffer<float> wet[5], dry[5];
-    float* const* wetPointers[5];
-    float* const* dryPointers[5];
-    const float mix[5] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
-    const bool bypass[5] {};
+    test::BandBuffers wet { blockSize }, dry { blockSize };
+    const float mix[ov::Host::numSlotBands] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    const bool bypass[ov::Host::numSlotBands] {};
 };
 
 void runHost (benchmark::State& state, bool withPlugins)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     ov::Host host;
-    host.setNumBands (5);
+    host.setNumBands (ov::Host::numSlotBands);
     host.prepare (sampleRate, blockSize, 2);
     if (withPlugins)
-        for (int b = 0; b < 5; ++b)
-            for (int s = 0; s < 8; ++s)
+        for (int b = 0; b < ov::Host::numSlotBands; ++b)
+            for (int s = 0; s < ov::Host::slotsPerBand; ++s)
             {
                 auto instance = createGain();
                 juce::String error;
@@ -69,11 +65,11 @@ void runHost (benchmark::State& state, bool withPlugins)
 
     Bands bands;
     for (int i = 0; i < 100; ++i) // past the first fade-in
-        host.process (bands.wetPointers, 2, blockSize, bands.mix, bands.bypass, bands.dryPointers, nullptr);
+        host.process (bands.wet.bands, 2, blockSize, bands.mix, bands.bypass, bands.dry.bands, nullptr);
 
     for (auto _ : state)
     {
-        host.process (bands.wetPointers, 2, blockSize, bands.mix, bands.bypass, bands.dryPointers, nullptr);
+        host.process (bands.wet.bands, 2, blockSize, bands.mix, bands.bypass, bands.dry.bands, nullptr);
         benchmark::ClobberMemory();
     }
     state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
@@ -87,7 +83,7 @@ void BM_FortyGainsDirectly (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < ov::Host::numSlots; ++i)
     {
         plugins.push_back (createGain());
         if (plugins.back() == nullptr)
@@ -111,11 +107,11 @@ void BM_FortyGainsDirectly (benchmark::State& state)
     juce::MidiBuffer midi;
     for (auto _ : state)
     {
-        for (int b = 0; b < 5; ++b)
+        for (int b = 0; b < ov::Host::numSlotBands; ++b)
         {
-            juce::AudioBuffer<float> buffer (bands.wetPointers[b], 2, blockSize);
-            for (int s = 0; s < 8; ++s)
-                plugins[(size_t) (b * 8 + s)]->processBlock (buffer, midi);
+            juce::AudioBuffer<float> buffer (bands.wet.bands[b], 2, blockSize);
+            for (int s = 0; s < ov::Host::slotsPerBand; ++s)
+                plugins[(size_t) (b * ov::Host::slotsPerBand + s)]->processBlock (buffer, midi);
         }
         benchmark::ClobberMemory();
     }

@@ -2,10 +2,12 @@
 // producing the same split, the worst single block against the block period, and the FFT
 // against FFTW's double complex transform.
 #include "bench/Comparisons.h"
-#include "engine/Fft.h"
-#include "engine/FirDesign.h"
-#include "engine/LinearPhaseCrossover.h"
-#include "tests/BandBuffers.h"
+#include "engine/dsp/CrossoverRules.h"
+#include "engine/dsp/Fft.h"
+#include "engine/dsp/FirDesign.h"
+#include "engine/dsp/LinearPhaseCrossover.h"
+#include "tests/helpers/BandBuffers.h"
+#include "tests/helpers/Signals.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -14,13 +16,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <random>
 #include <string>
 #include <thread>
 
 namespace
 {
-const double crossovers[4] = { 200.0, 2500.0, 8000.0, 16000.0 };
+const auto& crossovers = defaultCrossovers;
 
 // Enough 64-sample blocks to cover forty partitions of the largest size (4096 samples).
 constexpr int blocksTimed = 40 * 4096 / 64;
@@ -69,7 +70,7 @@ void timeBlocks (benchmark::State& state, Fn&& processBlock, const test::BandBuf
     for (auto _ : state)
     {
         timer.time (processBlock);
-        benchmark::DoNotOptimize (out.storage[4][1][0]);
+        benchmark::DoNotOptimize (out.samples[4][1][0]);
     }
     timer.report (state, rate, blockSize);
 }
@@ -81,13 +82,12 @@ void linearPhaseSplit (benchmark::State& state)
     LinearPhaseCrossover engine;
     engine.prepare (rate, blockSize);
     for (int i = 0; i < 4; ++i)
-        engine.offerKernel (i, designLinearPhaseFir (crossovers[i], rate).release());
+        engine.offerKernel (i, designLinearPhaseFir (crossovers[(size_t) i], rate).release());
 
     const auto left = test::noise (1 << 16, 1), right = test::noise (1 << 16, 2);
     test::BandBuffers out (blockSize);
     int pos = 0;
-    auto processBlock = [&]
-    {
+    auto processBlock = [&] {
         const float* in[2] = { left.data() + pos, right.data() + pos };
         engine.process (in, 2, blockSize, 5, out.bands);
         pos = (pos + blockSize) % (1 << 16);
@@ -117,7 +117,7 @@ void juceConvolutionSplit (benchmark::State& state)
     {
         lowPass[i] = std::make_unique<juce::dsp::Convolution>();
         lowPass[i]->prepare ({ rate, (juce::uint32) blockSize, 2 });
-        const auto taps = designLinearPhaseTaps (crossovers[i], rate);
+        const auto taps = designLinearPhaseTaps (crossovers[(size_t) i], rate);
         juce::AudioBuffer<float> ir (1, (int) taps.size());
         for (int t = 0; t < (int) taps.size(); ++t)
             ir.setSample (0, t, (float) taps[(size_t) t]);
@@ -132,10 +132,13 @@ void juceConvolutionSplit (benchmark::State& state)
     std::vector<float> delayLine[2] = { std::vector<float> ((size_t) centre, 0.0f), std::vector<float> ((size_t) centre, 0.0f) };
     int delayPos = 0;
     test::BandBuffers out (blockSize);
+    float* channels[5][2];
+    for (int b = 0; b < 5; ++b)
+        for (int ch = 0; ch < 2; ++ch)
+            channels[b][ch] = out.bands[b][ch];
     int pos = 0;
 
-    auto processBlock = [&]
-    {
+    auto processBlock = [&] {
         const float* in[2] = { left.data() + pos, right.data() + pos };
         for (int i = 0; i < 4; ++i)
         {
@@ -156,10 +159,10 @@ void juceConvolutionSplit (benchmark::State& state)
                 for (int b = 0; b < 4; ++b)
                 {
                     const float l = low[b].getSample (ch, k);
-                    out.channels[b][ch][k] = l - below;
+                    channels[b][ch][k] = l - below;
                     below = l;
                 }
-                out.channels[4][ch][k] = delayed - below;
+                channels[4][ch][k] = delayed - below;
             }
         }
         delayPos = (delayPos + blockSize) % centre;
@@ -204,11 +207,7 @@ void ownFft (benchmark::State& state)
     const int n = (int) state.range (0);
     Fft fft;
     fft.setSize (n);
-    std::vector<std::complex<double>> data ((size_t) n);
-    std::mt19937 rng (3);
-    std::uniform_real_distribution<double> u (-1.0, 1.0);
-    for (auto& v : data)
-        v = { u (rng), u (rng) };
+    auto data = test::complexNoise (n, 3);
     transformPairs (state, data.data(), n, [&] (bool inverse) { fft.perform (data.data(), inverse); });
 }
 
@@ -219,10 +218,8 @@ void fftwFft (benchmark::State& state)
     auto* raw = reinterpret_cast<fftw_complex*> (data);
     const fftw_plan forward = fftw_plan_dft_1d (n, raw, raw, FFTW_FORWARD, FFTW_MEASURE);
     const fftw_plan backward = fftw_plan_dft_1d (n, raw, raw, FFTW_BACKWARD, FFTW_MEASURE);
-    std::mt19937 rng (3);
-    std::uniform_real_distribution<double> u (-1.0, 1.0);
-    for (int i = 0; i < n; ++i)
-        data[i] = { u (rng), u (rng) };
+    const auto values = test::complexNoise (n, 3);
+    std::copy (values.begin(), values.end(), data);
     transformPairs (state, data, n, [&] (bool inverse) { fftw_execute (inverse ? backward : forward); });
     fftw_destroy_plan (forward);
     fftw_destroy_plan (backward);
@@ -231,8 +228,7 @@ void fftwFft (benchmark::State& state)
 
 // The targets: the whole split at most half the cost of the four JUCE convolutions, the FFT
 // within twice FFTW's time.
-const bool compared = []
-{
+const bool compared = [] {
     for (const char* rate : { "48000", "96000", "192000" })
         for (const char* block : { "64", "512" })
         {

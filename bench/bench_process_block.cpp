@@ -1,7 +1,7 @@
 #include "bench/Comparisons.h"
 #include "bench/LinkwitzRileyNetwork.h"
-#include "engine/AppSettings.h"
 #include "engine/PluginProcessor.h"
+#include "tests/helpers/ProcessorRig.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,26 +14,19 @@ namespace
 {
 void processBlockFiveBands (benchmark::State& state)
 {
-    appSettings.languageCache = 1;
     {
-        OrvantelAudioProcessor processor;
-        auto set = [&] (const char* id, float plainValue)
-        {
-            auto* parameter = processor.parameters.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-        };
-        set ("bands", 3.0f); // 5 bands
-        processor.handleUpdateNowIfNeeded();
-        for (int i = 0; i < 4; ++i)
-            set (("cut" + std::to_string (i + 1)).c_str(), (float) bench::crossovers[i]);
+        test::ProcessorRig rig;
+        auto& processor = rig.processor;
+        rig.setBandCount (maxBands);
+        for (int i = 0; i < maxCrossovers; ++i)
+            rig.set ("cut" + juce::String (i + 1), (float) bench::crossovers[(size_t) i]);
         processor.prepareToPlay (bench::sampleRate, bench::blockSize);
 
         bench::StereoBlocks blocks;
         juce::AudioBuffer<float> buffer (2, bench::blockSize);
         juce::MidiBuffer midi;
         float spectrum[1024];
-        auto playBlock = [&]
-        {
+        auto playBlock = [&] {
             for (int ch = 0; ch < 2; ++ch)
                 std::copy (blocks.input[(size_t) ch].begin(), blocks.input[(size_t) ch].end(), buffer.getWritePointer (ch));
             processor.processBlock (buffer, midi);
@@ -52,7 +45,6 @@ void processBlockFiveBands (benchmark::State& state)
         const double blockSeconds = bench::blockSize / bench::sampleRate;
         state.counters["percent_of_a_core"] = 100.0 * elapsed.count() / ((double) state.iterations() * blockSeconds);
     }
-    appSettings.languageCache = -1;
 
     bench::reportPerStereoSample (state);
 }

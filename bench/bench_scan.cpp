@@ -26,8 +26,7 @@ struct Result
 const juce::File& zamFolder()
 {
     static const juce::TemporaryFile folder;
-    static const bool made = []
-    {
+    static const bool made = [] {
         folder.getFile().createDirectory();
         for (const auto& bundle : juce::File ("/usr/lib/vst3").findChildFiles (juce::File::findDirectories, false, "Zam*.vst3"))
             bundle.createSymbolicLink (folder.getFile().getChildFile (bundle.getFileName()), true);
@@ -63,14 +62,12 @@ void timeScans (benchmark::State& state, Scan&& scan)
 
 void OutOfProcessScan (benchmark::State& state)
 {
-    timeScans (state, []
-    {
+    timeScans (state, [] {
         const juce::TemporaryFile listFile (".xml");
         ov::Library library (listFile.getFile());
         library.scannerProgram = juce::File (ORVANTEL_SCANNER);
         library.searchPaths["VST3"] = zamFolder().getFullPathName();
-        return timed ([&]
-        {
+        return timed ([&] {
             library.startScan ("VST3");
             while (library.isScanning())
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
@@ -82,8 +79,7 @@ void OutOfProcessScan (benchmark::State& state)
 // The scan as the fresh process measured it, without the process's own start and end.
 void InProcessScanFreshProcess (benchmark::State& state)
 {
-    timeScans (state, []
-    {
+    timeScans (state, [] {
         juce::ChildProcess scanner;
         if (! scanner.start (juce::StringArray { ORVANTEL_SCAN_IN_PROCESS, zamFolder().getFullPathName() }))
             return Result { 0.0, 0 };
@@ -96,16 +92,15 @@ void InProcessScanFreshProcess (benchmark::State& state)
 
 void InProcessScan (benchmark::State& state)
 {
-    timeScans (state, []
-    {
-        return timed ([]
-        {
+    timeScans (state, [] {
+        return timed ([] {
             juce::KnownPluginList list;
             juce::VST3PluginFormat format;
             juce::PluginDirectoryScanner scanner (list, format, juce::FileSearchPath (zamFolder().getFullPathName()),
                                                   true, juce::File(), false);
             juce::String name;
-            while (scanner.scanNextFile (true, name)) {}
+            while (scanner.scanNextFile (true, name))
+            {}
             return list.getNumTypes();
         });
     });

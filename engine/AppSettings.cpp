@@ -33,32 +33,33 @@ juce::String AppSettings::userLanguage()
 
 bool AppSettings::isEnglish()
 {
-    auto v = appSettings.languageCache.load();
-    if (v >= 0)
-        return v == 1;
-
-    auto file = openFile();
-    const int def = userLanguage().startsWithIgnoreCase ("es") ? 0 : 1;
-    v = file->getIntValue ("lang", def);
-    appSettings.languageCache.store (v);
-    return v == 1;
+    auto flag = appSettings.languageCache.load();
+    if (flag == Flag::notRead)
+    {
+        // `lang`: 1 English, any other value Spanish.
+        auto file = openFile();
+        const int def = userLanguage().startsWithIgnoreCase ("es") ? 0 : 1;
+        flag = file->getIntValue ("lang", def) == 1 ? Flag::on : Flag::off;
+        appSettings.languageCache.store (flag);
+    }
+    return flag == Flag::on;
 }
 
 bool AppSettings::tipsEnabled()
 {
-    auto v = appSettings.tipsCache.load();
-    if (v >= 0)
-        return v == 1;
-
-    auto file = openFile();
-    v = file->getIntValue ("tips", 1) != 0 ? 1 : 0;
-    appSettings.tipsCache.store (v);
-    return v == 1;
+    auto flag = appSettings.tipsCache.load();
+    if (flag == Flag::notRead)
+    {
+        auto file = openFile();
+        flag = file->getIntValue ("tips", 1) != 0 ? Flag::on : Flag::off;
+        appSettings.tipsCache.store (flag);
+    }
+    return flag == Flag::on;
 }
 
-void AppSettings::setFlag (std::atomic<int>& cache, const char* key, bool value)
+void AppSettings::setFlag (std::atomic<Flag>& cache, const char* key, bool value)
 {
-    cache.store (value ? 1 : 0);
+    cache.store (value ? Flag::on : Flag::off);
     auto file = openFile();
     file->setValue (key, value);
     file->saveIfNeeded();

@@ -8,11 +8,21 @@
 // The per-user settings file (language, tips, chosen theme) and the module's cached flags.
 // One instance per loaded module; constant-initialised, so nothing touches the file before
 // the first use.
+//
+// Threading: any thread; the caches are atomic and the file is opened anew for every read or write.
 struct AppSettings
 {
+    // A yes/no setting as the module keeps it: not read from the file yet, or its value.
+    enum class Flag
+    {
+        notRead,
+        off,
+        on
+    };
+
     const char* appName = "Orvantel";
-    std::atomic<int> languageCache { -1 };
-    std::atomic<int> tipsCache { -1 };
+    std::atomic<Flag> languageCache { Flag::notRead }; // on: English
+    std::atomic<Flag> tipsCache { Flag::notRead };
 
     // Where the user's language comes from; replaced by tests. Returns a language name or code
     // ("es", "es_ES.UTF-8", "en", ...); an empty text counts as English.
@@ -23,7 +33,7 @@ struct AppSettings
     static juce::File settingsFile();
     static bool isEnglish();
     static bool tipsEnabled();
-    static void setFlag (std::atomic<int>& cache, const char* key, bool value);
+    static void setFlag (std::atomic<Flag>& cache, const char* key, bool value);
 
     // The language the system asks for, as the default of `lang`.
     static juce::String userLanguage();

@@ -1,7 +1,7 @@
 // The processor's audio thread: splitting, band chains, band and output gains, DELTA, the
 // click-free mode and band-count transitions, and the spectrum feed.
 #include "engine/PluginProcessor.h"
-#include "engine/CrossoverRules.h"
+#include "engine/dsp/CrossoverRules.h"
 
 #include <cmath>
 
@@ -20,15 +20,12 @@ void OrvantelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (ch == 0 || maxBlockSize == 0)
         return;
 
-    const int targetMode = readMode();
+    const auto targetMode = readMode();
     const int targetBands = readBandCount();
-    if (transitionState == 0 && (targetMode != currentMode.load() || targetBands != currentBands))
-    {
-        transitionState = -1;
-        transitionWait = 0;
-    }
+    if (transition.isIdle() && (targetMode != currentMode.load() || targetBands != currentBands))
+        transition.start();
 
-    collectFirKernels();
+    firBuilder.collect();
 
     for (int pos = 0; pos < numSamples; pos += maxBlockSize)
     {
@@ -38,43 +35,23 @@ void OrvantelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         processSubBlock (subBlock);
     }
 
-    if (transitionState != 0)
-        applyTransitionGain (buffer);
+    transition.applyGain (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
 
-    if (transitionState == -1 && transitionGain <= 0.0f)
+    if (transition.isWaitingForSwitch())
         switchTest (targetMode, targetBands, numSamples);
-    else if (transitionState == 1 && transitionGain >= 1.0f)
-        transitionState = 0;
+    else
+        transition.finishFadeIn();
 
     feedSpectrum (buffer, ch);
 }
 
-void OrvantelAudioProcessor::applyTransitionGain (juce::AudioBuffer<float>& buffer)
-{
-    const int numChannels = buffer.getNumChannels();
-    auto* const* channels = buffer.getArrayOfWritePointers();
-    for (int j = 0; j < buffer.getNumSamples(); ++j)
-    {
-        if (transitionHold > 0)
-            --transitionHold;
-        else
-            transitionGain = juce::jlimit (0.0f, 1.0f, transitionGain + (float) transitionState * transitionStep);
-
-        for (int c = 0; c < numChannels; ++c)
-            channels[c][j] *= transitionGain;
-    }
-}
-
-void OrvantelAudioProcessor::switchTest (int targetMode, int targetBands, int numSamples)
+void OrvantelAudioProcessor::switchTest (CrossoverMode targetMode, int targetBands, int numSamples)
 {
     const bool ready = host.playedBandCount() == targetBands
-                       && (targetMode == 0 || firKernelsReady (targetBands));
-    if (! ready)
-    {
-        transitionWait += numSamples;
-        if (transitionWait <= (int) (0.5 * preparedSampleRate))
-            return;
-    }
+                       && (targetMode == CrossoverMode::zeroLatency
+                           || linearPhase.appliesFrequencies (crossovers.getApplied().data(), targetBands - 1));
+    if (! ready && transition.keepWaiting (numSamples))
+        return;
 
     const bool modeChanged = currentMode.load() != targetMode;
     if (modeChanged)
@@ -83,11 +60,10 @@ void OrvantelAudioProcessor::switchTest (int targetMode, int targetBands, int nu
     currentMode.store (targetMode);
     currentBands = targetBands;
     zeroLatency.reset();
-    zeroLatency.setTargets (appliedCrossovers, currentBands);
+    zeroLatency.setTargets (crossovers.getApplied().data(), currentBands);
     totalLatency.store (computeTotalLatency());
-    triggerAsyncUpdate();
-    transitionHold = modeChanged ? totalLatency.load() : host.maxLatency.load();
-    transitionState = 1;
+    requestUpdate(); // the message thread reports the latency
+    transition.fadeIn (modeChanged ? totalLatency.load() : host.maxLatency.load());
 }
 
 void OrvantelAudioProcessor::feedSpectrum (const juce::AudioBuffer<float>& buffer, int ch)
@@ -95,8 +71,7 @@ void OrvantelAudioProcessor::feedSpectrum (const juce::AudioBuffer<float>& buffe
     int start1, size1, start2, size2;
     spectrumFifo.prepareToWrite (buffer.getNumSamples(), start1, size1, start2, size2);
     const float scale = 1.0f / (float) ch;
-    auto feed = [&] (int fifoStart, int count, int bufferStart)
-    {
+    auto feed = [&] (int fifoStart, int count, int bufferStart) {
         for (int i = 0; i < count; ++i)
         {
             float sum = 0.0f;
@@ -115,11 +90,11 @@ void OrvantelAudioProcessor::processSubBlock (juce::AudioBuffer<float>& subBlock
     const int ch = subBlock.getNumChannels();
     const int n = subBlock.getNumSamples();
 
-    float* bandChannels[5][2];
-    float* dryChannels[5][2];
-    float* const* bands[5];
-    float* const* dry[5];
-    for (int b = 0; b < 5; ++b)
+    float* bandChannels[maxBands][2];
+    float* dryChannels[maxBands][2];
+    float* const* bands[maxBands];
+    float* const* dry[maxBands];
+    for (int b = 0; b < maxBands; ++b)
     {
         auto& band = bandBuffers[(size_t) b];
         auto& dryBand = dryBuffers[(size_t) b];
@@ -135,7 +110,7 @@ void OrvantelAudioProcessor::processSubBlock (juce::AudioBuffer<float>& subBlock
     }
 
     const float* const* input = subBlock.getArrayOfReadPointers();
-    if (currentMode.load() == 1)
+    if (currentMode.load() == CrossoverMode::linearPhase)
         linearPhase.process (input, ch, n, currentBands, bands);
     else
         zeroLatency.process (input, ch, n, bands);
@@ -145,9 +120,9 @@ void OrvantelAudioProcessor::processSubBlock (juce::AudioBuffer<float>& subBlock
     // bypass too: it switches both DELTA kinds off and the bypassed signal is heard, never the
     // silence of its own difference.
     const bool bypassAll = hostBypassed || isOn (raw (pBypass)->load());
-    float mix[5];
-    bool bandBypass[5], bandDelta[5];
-    for (int b = 0; b < 5; ++b)
+    float mix[maxBands];
+    bool bandBypass[maxBands], bandDelta[maxBands];
+    for (int b = 0; b < maxBands; ++b)
     {
         mix[b] = readBandParameter (b, bMix) * 0.01f;
         bandBypass[b] = bypassAll || isOn (readBandParameter (b, bBypass));
@@ -206,38 +181,16 @@ void OrvantelAudioProcessor::processSubBlock (juce::AudioBuffer<float>& subBlock
     }
 }
 
-// Before each sub-block: turns changed crossover parameters into the spaced crossovers that both
-// engines apply and that the FIR builder is asked for. The lowest changed crossover is pinned; the
-// others keep their applied (possibly pushed) positions.
+// Before each sub-block: the changed crossover parameters become the spaced crossovers that both
+// engines apply and that the FIR builder is asked for.
 void OrvantelAudioProcessor::updateCrossovers()
 {
     const int n = readBandCount();
-
-    double work[4];
-    int pinned = -1;
-    for (int i = 0; i < 4; ++i)
-    {
-        const double c = readCrossover (i);
-        if (crossoverBandCount != 0 && c == lastCutValues[i])
-        {
-            work[i] = appliedCrossovers[i];
-        }
-        else
-        {
-            work[i] = c;
-            if (pinned < 0)
-                pinned = i;
-        }
-        lastCutValues[i] = c;
-    }
-
-    if (pinned < 0 && n == crossoverBandCount)
+    if (! crossovers.update (readCrossovers(), n))
         return;
 
-    crossoverBandCount = n;
-    constrainCrossovers (work, n - 1, pinned);
-    std::copy (work, work + 4, appliedCrossovers);
-    for (int i = 0; i < 4; ++i)
-        firRequests[i].store (i < n - 1 ? work[i] : -1.0);
-    zeroLatency.setTargets (appliedCrossovers, currentBands);
+    const auto& applied = crossovers.getApplied();
+    for (int i = 0; i < maxCrossovers; ++i)
+        firBuilder.request (i, i < n - 1 ? std::optional<double> (applied[(size_t) i]) : std::nullopt);
+    zeroLatency.setTargets (applied.data(), currentBands);
 }

@@ -1,5 +1,6 @@
 #include "engine/Parameters.h"
 #include "engine/AppSettings.h"
+#include "engine/dsp/CrossoverRules.h"
 
 #include <cmath>
 #include <limits>
@@ -25,8 +26,12 @@ juce::NormalisableRange<float> crossoverRange()
 }
 
 const char* const bandPrefixes[][2] = {
-    { "Solo", "Solo" }, { "Mute", "Silencio" }, { "Bypass", "Bypass" },
-    { "Mix", "Mezcla" }, { "Level", "Nivel" }, { "Delta", "Delta" },
+    { "Solo", "Solo" },
+    { "Mute", "Silencio" },
+    { "Bypass", "Bypass" },
+    { "Mix", "Mezcla" },
+    { "Level", "Nivel" },
+    { "Delta", "Delta" },
 };
 }
 
@@ -92,10 +97,9 @@ juce::String percentToText (float percent, int)
 
 const juce::StringArray& parameterIds()
 {
-    static const juce::StringArray ids = []
-    {
+    static const juce::StringArray ids = [] {
         juce::StringArray list { "cut1", "cut2", "cut3", "cut4", "bands", "mode" };
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < maxBands; ++i)
             for (auto* prefix : { "solo", "mute", "bypass", "mix", "level", "delta" })
                 list.add (prefix + juce::String (i));
         list.addArray ({ "out", "bypass", "delta" });
@@ -120,23 +124,26 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     const juce::NormalisableRange<float> levelRange { -24.0f, 12.0f, 0.1f, 1.0f };
     const juce::NormalisableRange<float> mixRange { 0.0f, 100.0f, 0.1f, 1.0f };
 
-    const float crossoverDefaults[] = { 200.0f, 2500.0f, 8000.0f, 16000.0f };
-    for (int n = 1; n <= 4; ++n)
+    for (int n = 1; n <= maxCrossovers; ++n)
         layout.add (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { "cut" + juce::String (n), 1 },
             (english ? "Crossover " : "Cruce ") + juce::String (n),
-            crossoverRange(), crossoverDefaults[n - 1], frequencyAttributes));
+            crossoverRange(), (float) defaultCrossovers[(size_t) (n - 1)], frequencyAttributes));
+
+    juce::StringArray bandCounts;
+    for (int count = minBands; count <= maxBands; ++count)
+        bandCounts.add (juce::String (count));
 
     layout.add (std::make_unique<juce::AudioParameterChoice> (
         juce::ParameterID { "bands", 1 }, english ? "Bands" : "Bandas",
-        juce::StringArray { "2", "3", "4", "5" }, 1));
+        bandCounts, defaultBands - minBands));
     layout.add (std::make_unique<juce::AudioParameterChoice> (
         juce::ParameterID { "mode", 1 }, english ? "Mode" : "Modo",
         english ? juce::StringArray { "ZERO LATENCY", "LINEAR PHASE" }
                 : juce::StringArray { "CERO LATENCIA", "FASE LINEAL" },
         0));
 
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < maxBands; ++i)
     {
         auto name = [&] (int prefix) { return bandParameterName (i, bandPrefixes[prefix][english ? 0 : 1]); };
         layout.add (std::make_unique<juce::AudioParameterBool> (bandParameterId (i, "solo"), name (0), false));

@@ -1,6 +1,15 @@
 #pragma once
 
+#include "engine/dsp/BandLimits.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+// The splitting mode: the choice of the `mode` parameter.
+enum class CrossoverMode
+{
+    zeroLatency,
+    linearPhase
+};
 
 // The 39 host parameters and their value/text conversions.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -17,4 +26,5 @@ juce::String percentToText (float percent, int maximumLength);
 
 // The parameter IDs in layout order.
 const juce::StringArray& parameterIds();
-constexpr int numParameters = 39;
+constexpr int numParameters = 6 + maxBands * 6 + 3;
+static_assert (numParameters == 39);

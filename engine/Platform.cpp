@@ -1,29 +1,30 @@
+// Linux: what the plug-in and its scanner need of the system beyond JUCE (the Windows build
+// takes PlatformWindows.cpp instead).
 #include "engine/Platform.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
-
-#if JUCE_LINUX
- #include <algorithm>
- #include <cerrno>
- #include <csignal>
- #include <fcntl.h>
- #include <fstream>
- #include <string>
- #include <sys/stat.h>
- #include <sys/wait.h>
- #include <unistd.h>
- #include <vector>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <fstream>
+#include <link.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 extern char** environ;
-#endif
 
 namespace ov::platform
 {
 juce::String userLanguage()
 {
-   #if JUCE_WINDOWS
-    return juce::SystemStats::getUserLanguage();
-   #else
     // JUCE's own query changes the process locale here; the locale variables say the same.
     for (auto* name : { "LC_ALL", "LC_MESSAGES", "LANG" })
     {
@@ -39,42 +40,28 @@ juce::String userLanguage()
         }
     }
     return {};
-   #endif
 }
 
 juce::String scannerFileName()
 {
-   #if JUCE_WINDOWS
-    return "ORVANTEL Escaner.exe";
-   #else
     return "ORVANTEL Escaner";
-   #endif
 }
 
 bool canRun (const juce::File& program)
 {
-   #if JUCE_WINDOWS
-    return program.existsAsFile();
-   #else
     return program.existsAsFile() && access (program.getFullPathName().toRawUTF8(), X_OK) == 0;
-   #endif
 }
 
 void nameThisThread (const juce::String& name)
 {
-   #if JUCE_LINUX
     constexpr size_t limit = 15;
     auto shortName = name;
     while (shortName.getNumBytesAsUTF8() > limit)
         shortName = shortName.dropLastCharacters (1);
     juce::Thread::setCurrentThreadName (shortName);
-   #else
-    juce::Thread::setCurrentThreadName (name);
-   #endif
 }
 
 //==============================================================================
-#if JUCE_LINUX
 bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
 {
     data.reset();
@@ -82,7 +69,7 @@ bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock
     if (fd < 0)
         return false;
 
-    struct stat info {};
+    struct stat info = {};
     bool ok = fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (juce::uint64) info.st_size <= maxBytes;
     if (ok)
     {
@@ -108,6 +95,16 @@ bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock
     return ok;
 }
 
+juce::String realPath (const juce::File& folder)
+{
+    char* resolved = ::realpath (folder.getFullPathName().toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    const auto path = juce::String::fromUTF8 (resolved);
+    std::free (resolved);
+    return path;
+}
+
 namespace
 {
 juce::String findProgramOnPath (const juce::String& name)
@@ -121,7 +118,7 @@ juce::String findProgramOnPath (const juce::String& name)
         if (! folder.startsWithChar ('/'))
             continue; // the working directory is no place to take programs from
         const auto candidate = folder + "/" + name;
-        struct stat info {};
+        struct stat info = {};
         if (stat (candidate.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
             && access (candidate.toRawUTF8(), X_OK) == 0)
             return candidate;
@@ -160,7 +157,8 @@ void openFolder (const juce::File& folder)
     if (child > 0)
     {
         int status = 0;
-        while (waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+        while (waitpid (child, &status, 0) < 0 && errno == EINTR)
+        {}
     }
 }
 
@@ -184,70 +182,111 @@ LaunchedProcess::~LaunchedProcess() { end (0); }
 bool LaunchedProcess::launch (const std::function<bool()>& start)
 {
     end (0);
-    pid = 0;
+    tracking = Tracking::notIdentified;
     const auto before = childrenOfThisThread();
     const bool started = start();
     for (int child : childrenOfThisThread())
+    {
         if (std::find (before.begin(), before.end(), child) == before.end())
+        {
             pid = child;
+            tracking = Tracking::unreaped;
+        }
+    }
     return started;
 }
 
 bool LaunchedProcess::isRunning()
 {
-    if (pid <= 0)
-        return pid == 0;
+    if (tracking != Tracking::unreaped)
+        return tracking == Tracking::notIdentified;
 
     int status = 0;
     if (waitpid (pid, &status, WNOHANG) == 0)
         return true;
 
-    pid = -1; // reaped, or no child of this process any more
+    tracking = Tracking::reaped; // reaped, or no child of this process any more
     return false;
 }
 
 void LaunchedProcess::end (int graceMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, graceMs);
-    while (pid > 0 && isRunning())
+    while (tracking == Tracking::unreaped && isRunning())
     {
         if (juce::Time::getMillisecondCounter() >= deadline)
         {
             // Still an unreaped child of this process, so the ID cannot belong to anybody else.
             kill (pid, SIGKILL);
             int status = 0;
-            while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
-            pid = -1;
+            while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
+            {}
+            tracking = Tracking::reaped;
             return;
         }
         juce::Thread::sleep (2);
     }
 }
-#else
-bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
+
+//==============================================================================
+void closeInheritedDescriptors()
 {
-    data.reset();
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) maxBytes)
-        return false;
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-    const auto got = in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
-    if (got > maxBytes)
+    // Before anything of this process opens a descriptor of its own, so every one above the
+    // standard streams is inherited.
+ #ifdef SYS_close_range
+    if (syscall (SYS_close_range, 3u, ~0u, 0u) == 0)
+        return;
+ #endif
+
+    // Kernels before 5.9: every descriptor that /proc lists, but the listing's own.
+    std::vector<int> inherited;
+    if (auto* folder = opendir ("/proc/self/fd"))
     {
-        data.reset();
-        return false;
+        while (auto* entry = readdir (folder))
+            if (const int fd = std::atoi (entry->d_name); fd > 2 && fd != dirfd (folder))
+                inherited.push_back (fd);
+        closedir (folder);
     }
-    return true;
+    for (int fd : inherited)
+        close (fd);
+}
 }
 
-void openFolder (const juce::File& folder) { folder.startAsProcess(); }
+//==============================================================================
+// Plug-in modules loaded for hosting stay loaded and initialised until the process ends.
+//
+// JUCE's VST3 hosting keeps one handle per module in a cache that JUCE deletes when its last user
+// in this module goes (for the plug-in: when the host removes the last ORVANTEL instance). It
+// then calls the module's ModuleExit and closes it. The host process may well run the same
+// plug-in itself, on a track of its own; a module that does not count its entries and exits
+// (the DPF ones, such as the Zam plug-ins, do not) then tears down what the host's own instance
+// still uses, and the host crashes in it. JUCE's cache can be neither kept from that deletion nor
+// reached from outside, so the build hands every dlsym call of this program's code to the
+// function below (the linker's --wrap=dlsym; see CMakeLists.txt), which:
+// - when JUCE looks up a module's ModuleEntry (it has just opened the module), marks the module
+//   as never to be unloaded (RTLD_NODELETE), so that closing JUCE's handle, or unloading this
+//   plug-in, leaves it where it is;
+// - when JUCE looks up ModuleExit, answers that there is none, so that JUCE never calls it.
+// The cost is intended: every plug-in module this process ever hosted through this program stays
+// mapped and initialised for the life of the process (as it would if the host had loaded it
+// itself), and a module opened again later (by a later copy of this plug-in) is entered again.
+extern "C" void* __real_dlsym (void* handle, const char* symbol);
 
-juce::String preferredSansSerifTypeface() { return {}; }
+extern "C" void* __wrap_dlsym (void* handle, const char* symbol)
+{
+    if (symbol != nullptr && handle != RTLD_DEFAULT && handle != RTLD_NEXT)
+    {
+        if (std::strcmp (symbol, "ModuleExit") == 0)
+            return nullptr;
 
-LaunchedProcess::~LaunchedProcess() = default;
-bool LaunchedProcess::launch (const std::function<bool()>& start) { return start(); }
-bool LaunchedProcess::isRunning() { return true; }
-void LaunchedProcess::end (int) {}
-#endif
+        if (std::strcmp (symbol, "ModuleEntry") == 0)
+        {
+            link_map* module = nullptr;
+            if (dlinfo (handle, RTLD_DI_LINKMAP, &module) == 0 && module != nullptr
+                && module->l_name != nullptr && module->l_name[0] != 0)
+                if (auto* again = dlopen (module->l_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+                    dlclose (again); // the mark stays with the module
+        }
+    }
+    return __real_dlsym (handle, symbol);
 }

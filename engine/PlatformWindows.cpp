@@ -13,6 +13,7 @@
 #include "engine/Platform.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace ov::platform
@@ -88,6 +89,12 @@ bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock
     return ok;
 }
 
+juce::String realPath (const juce::File& folder)
+{
+    // JUCE resolves Windows links and junctions to the final path.
+    return folder.exists() ? folder.getLinkedTarget().getFullPathName() : juce::String();
+}
+
 void openFolder (const juce::File& folder)
 {
     // Explorer's own verb for folders: a path that is not a folder opens nothing.
@@ -134,7 +141,7 @@ LaunchedProcess::~LaunchedProcess() { end (0); }
 bool LaunchedProcess::launch (const std::function<bool()>& start)
 {
     end (0);
-    pid = 0;
+    tracking = Tracking::notIdentified;
     const auto before = childrenOfThisProcess();
     const bool started = start();
 
@@ -150,28 +157,31 @@ bool LaunchedProcess::launch (const std::function<bool()>& start)
     {
         handle = OpenProcess (SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, fresh.front());
         if (handle != nullptr)
+        {
             pid = (int) fresh.front();
+            tracking = Tracking::unreaped;
+        }
     }
     return started;
 }
 
 bool LaunchedProcess::isRunning()
 {
-    if (pid <= 0)
-        return pid == 0;
+    if (tracking != Tracking::unreaped)
+        return tracking == Tracking::notIdentified;
 
     if (WaitForSingleObject (handle, 0) == WAIT_TIMEOUT)
         return true;
 
     CloseHandle (handle);
     handle = nullptr;
-    pid = -1;
+    tracking = Tracking::reaped;
     return false;
 }
 
 void LaunchedProcess::end (int graceMs)
 {
-    if (pid <= 0)
+    if (tracking != Tracking::unreaped)
         return;
 
     if (WaitForSingleObject (handle, (DWORD) juce::jmax (0, graceMs)) == WAIT_TIMEOUT)
@@ -181,6 +191,96 @@ void LaunchedProcess::end (int graceMs)
     }
     CloseHandle (handle);
     handle = nullptr;
-    pid = -1;
+    tracking = Tracking::reaped;
 }
+
+//==============================================================================
+// JUCE's launch (CreateProcess with bInheritHandles TRUE) hands the child every handle of the
+// parent that was created inheritable, and the child cannot tell those from its own pipe ends:
+// the cure there belongs to the launch, which is JUCE's. Nothing to close here.
+void closeInheritedDescriptors() {}
+}
+
+//==============================================================================
+// Plug-in modules loaded for hosting stay loaded and initialised until the process ends.
+//
+// JUCE's VST3 hosting keeps one handle per module in a cache that JUCE deletes when its last user
+// in this module goes (for the plug-in: when the host removes the last ORVANTEL instance). It
+// then calls the module's ExitDll and FreeLibrary. The host process may well run the same plug-in
+// itself, on a track of its own; a module that does not count its entries and exits then tears
+// down what the host's own instance still uses, and a module unloaded while a window class, a
+// timer or a thread of its own lives on takes the host down with it. JUCE's cache can be neither
+// kept from that deletion nor reached from outside, and JUCE finds both functions through
+// GetProcAddress; so when this program's module starts, its own import of GetProcAddress is
+// pointed at the function below, which:
+// - when JUCE looks up a module's InitDll or GetPluginFactory (it has just loaded the module),
+//   pins the module, so that FreeLibrary, or unloading this plug-in, leaves it where it is;
+// - when JUCE looks up ExitDll, answers that there is none, so that JUCE never calls it.
+// The cost is intended: every plug-in module this process ever hosted through this program stays
+// mapped and initialised for the life of the process (as it would if the host had loaded it
+// itself).
+namespace
+{
+using GetProcAddressFunction = FARPROC (WINAPI*) (HMODULE, LPCSTR);
+GetProcAddressFunction systemGetProcAddress = nullptr;
+
+FARPROC WINAPI getProcAddressKeepingModules (HMODULE module, LPCSTR name)
+{
+    // A name below 0x10000 is an ordinal, not text.
+    if (module != nullptr && (reinterpret_cast<ULONG_PTR> (name) >> 16) != 0)
+    {
+        if (std::strcmp (name, "ExitDll") == 0)
+            return nullptr;
+
+        if (std::strcmp (name, "InitDll") == 0 || std::strcmp (name, "GetPluginFactory") == 0)
+        {
+            HMODULE pinned = nullptr;
+            GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                reinterpret_cast<LPCWSTR> (module), &pinned);
+        }
+    }
+    return systemGetProcAddress (module, name);
+}
+
+// Points this module's import of kernel32's GetProcAddress at getProcAddressKeepingModules.
+bool redirectGetProcAddress()
+{
+    HMODULE self = nullptr;
+    if (! GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              reinterpret_cast<LPCWSTR> (&getProcAddressKeepingModules), &self))
+        return false;
+
+    auto* const base = reinterpret_cast<BYTE*> (self);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*> (base + reinterpret_cast<const IMAGE_DOS_HEADER*> (base)->e_lfanew);
+    const auto& imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return false;
+
+    for (auto* library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*> (base + imports.VirtualAddress); library->Name != 0; ++library)
+    {
+        if (lstrcmpiA (reinterpret_cast<const char*> (base + library->Name), "kernel32.dll") != 0 || library->OriginalFirstThunk == 0)
+            continue;
+
+        auto* name = reinterpret_cast<const IMAGE_THUNK_DATA*> (base + library->OriginalFirstThunk);
+        auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*> (base + library->FirstThunk);
+        for (; name->u1.AddressOfData != 0; ++name, ++slot)
+        {
+            if (IMAGE_SNAP_BY_ORDINAL (name->u1.Ordinal)
+                || std::strcmp (reinterpret_cast<const char*> (reinterpret_cast<const IMAGE_IMPORT_BY_NAME*> (base + name->u1.AddressOfData)->Name), "GetProcAddress") != 0)
+                continue;
+
+            DWORD protection = 0;
+            if (! VirtualProtect (&slot->u1.Function, sizeof (slot->u1.Function), PAGE_READWRITE, &protection))
+                return false;
+            systemGetProcAddress = reinterpret_cast<GetProcAddressFunction> (slot->u1.Function);
+            slot->u1.Function = reinterpret_cast<ULONG_PTR> (&getProcAddressKeepingModules);
+            VirtualProtect (&slot->u1.Function, sizeof (slot->u1.Function), protection, &protection);
+            return true;
+        }
+    }
+    return false;
+}
+
+// While the module starts, before any of its code hosts a plug-in.
+[[maybe_unused]] const bool modulesKeptLoaded = redirectGetProcAddress();
 }

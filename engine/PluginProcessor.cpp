@@ -1,15 +1,15 @@
 #include "engine/PluginProcessor.h"
-#include "engine/CrossoverRules.h"
-#include "engine/FirDesign.h"
 #include "engine/Parameters.h"
+#include "engine/dsp/CrossoverRules.h"
+#include "engine/dsp/FirDesign.h"
+#include "window/Editor.h"
 
 #include <cmath>
 
 namespace
 {
 // Parameter defaults, used where a host or a project hands over a value that is not a number.
-constexpr float crossoverDefaults[4] = { 200.0f, 2500.0f, 8000.0f, 16000.0f };
-constexpr float bandParameterDefaults[6] = { 0.0f, 0.0f, 0.0f, 100.0f, 0.0f, 0.0f };
+constexpr float bandParameterDefaults[OrvantelAudioProcessor::numBandParameters] = { 0.0f, 0.0f, 0.0f, 100.0f, 0.0f, 0.0f };
 }
 
 OrvantelAudioProcessor::OrvantelAudioProcessor()
@@ -25,48 +25,50 @@ OrvantelAudioProcessor::OrvantelAudioProcessor()
 
     parameters.addParameterListener ("bands", this);
 
-    host.onLatencyChanged = [this] (int)
-    {
+    host.onLatencyChanged = [this] (int) {
         totalLatency.store (computeTotalLatency());
-        triggerAsyncUpdate();
+        requestUpdate();
     };
-    host.instanceFactory = [this] (const juce::PluginDescription& description)
-    {
+    host.instanceFactory = [this] (const juce::PluginDescription& description) {
         return library->createInstance (description);
     };
 
-    firBuilder.startThread();
+    firBuilder.start();
+    startTimer (updatePeriodMs);
 }
 
 OrvantelAudioProcessor::~OrvantelAudioProcessor()
 {
+    stopTimer();
     parameters.removeParameterListener ("bands", this);
-    cancelPendingUpdate();
-    firBuilder.stopThread (5000);
-
-    linearPhase.releaseKernels();
-    deleteReturnedKernels();
-    for (auto& slot : firHandOver)
-        delete slot.exchange (nullptr);
+    // The FIR builder, declared last, then stops and frees every kernel before the engines go.
 }
 
 //==============================================================================
 int OrvantelAudioProcessor::readBandCount() const noexcept
 {
     const float v = raw (pBands)->load();
-    return std::isfinite (v) ? juce::jlimit (0, 3, (int) v) + 2 : 3;
+    return std::isfinite (v) ? juce::jlimit (0, maxBands - minBands, (int) v) + minBands : defaultBands;
 }
 
-int OrvantelAudioProcessor::readMode() const noexcept
+CrossoverMode OrvantelAudioProcessor::readMode() const noexcept
 {
     const float v = raw (pMode)->load();
-    return std::isfinite (v) ? juce::jlimit (0, 1, (int) v) : 0;
+    return std::isfinite (v) && (int) v >= 1 ? CrossoverMode::linearPhase : CrossoverMode::zeroLatency;
 }
 
 float OrvantelAudioProcessor::readCrossover (int index) const noexcept
 {
     const float v = raw (pCut1 + index)->load();
-    return std::isfinite (v) ? v : crossoverDefaults[index];
+    return std::isfinite (v) ? v : (float) defaultCrossovers[(size_t) index];
+}
+
+CrossoverTracking::Set OrvantelAudioProcessor::readCrossovers() const noexcept
+{
+    CrossoverTracking::Set values;
+    for (int i = 0; i < maxCrossovers; ++i)
+        values[(size_t) i] = readCrossover (i);
+    return values;
 }
 
 float OrvantelAudioProcessor::readBandParameter (int band, BandParameter which) const noexcept
@@ -83,7 +85,7 @@ float OrvantelAudioProcessor::readOutputLevel() const noexcept
 
 int OrvantelAudioProcessor::computeTotalLatency() const noexcept
 {
-    return (currentMode.load() == 1 ? linearPhase.latency.load() : 0) + host.maxLatency.load();
+    return (currentMode.load() == CrossoverMode::linearPhase ? linearPhase.latency.load() : 0) + host.maxLatency.load();
 }
 
 //==============================================================================
@@ -94,20 +96,14 @@ void OrvantelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     maxBlockSize = juce::jmax (1, samplesPerBlock);
 
     // Zeroed when (re)allocated: a band that the band host has not written reads as silence.
-    for (int b = 0; b < 5; ++b)
+    for (int b = 0; b < maxBands; ++b)
     {
         bandBuffers[(size_t) b].setSize (2, maxBlockSize, false, true);
         dryBuffers[(size_t) b].setSize (2, maxBlockSize, false, true);
     }
 
     if (rateChanged)
-    {
-        linearPhase.releaseKernels();
-        firSampleRate.store (sampleRate);
-        ++firGeneration;
-        for (auto& slot : firHandOver)
-            delete slot.exchange (nullptr);
-    }
+        firBuilder.followSampleRate (sampleRate);
 
     zeroLatency.prepare (sampleRate);
     linearPhase.prepare (sampleRate, maxBlockSize);
@@ -115,17 +111,15 @@ void OrvantelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     currentMode.store (readMode());
     currentBands = readBandCount();
 
-    if (currentMode.load() == 1)
+    if (currentMode.load() == CrossoverMode::linearPhase)
     {
         // The kernels of the active crossovers, designed here so that the first block already
         // splits at the right frequencies.
-        double f[4];
-        for (int i = 0; i < 4; ++i)
-            f[i] = readCrossover (i);
-        constrainCrossovers (f, currentBands - 1, 0);
+        auto f = readCrossovers();
+        constrainCrossovers (f.data(), currentBands - 1, 0);
         for (int i = 0; i < currentBands - 1; ++i)
         {
-            auto kernel = designLinearPhaseFir (f[i], sampleRate);
+            auto kernel = designLinearPhaseFir (f[(size_t) i], sampleRate);
             if (linearPhase.offerKernel (i, kernel.get()))
                 kernel.release();
         }
@@ -139,11 +133,8 @@ void OrvantelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
         host.prepare (sampleRate, maxBlockSize, juce::jmin (getTotalNumOutputChannels(), 2));
     }
 
-    transitionGain = 1.0f;
-    transitionState = 0;
-    transitionHold = 0;
-    transitionStep = (float) (1.0 / (sampleRate * 0.02));
-    crossoverBandCount = 0;
+    transition.prepare (sampleRate);
+    crossovers.reset();
 
     totalLatency.store (computeTotalLatency());
     setLatencySamples (totalLatency.load());
@@ -178,7 +169,7 @@ void OrvantelAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
 
 juce::AudioProcessorEditor* OrvantelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvantelEditor (*this);
 }
 
 bool OrvantelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -191,30 +182,34 @@ bool OrvantelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 //==============================================================================
 void OrvantelAudioProcessor::parameterChanged (const juce::String&, float)
 {
-    triggerAsyncUpdate();
+    // Also called on the audio thread when a host automates the band count there.
+    requestUpdate();
 }
 
-void OrvantelAudioProcessor::handleAsyncUpdate()
+void OrvantelAudioProcessor::timerCallback()
 {
+    handleUpdateNowIfNeeded();
+}
+
+void OrvantelAudioProcessor::handleUpdateNowIfNeeded()
+{
+    // Taken before the update runs, so that a request made meanwhile is not lost.
+    if (updateRequested.exchange (false))
+        handleUpdate();
+}
+
+void OrvantelAudioProcessor::handleUpdate()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
     const int n = readBandCount();
     const int old = host.numBands;
 
     if (n != old)
     {
-        double f[4];
-        for (int i = 0; i < 4; ++i)
-            f[i] = readCrossover (i);
-        constrainCrossovers (f, old - 1, 0);
-
-        std::copy (f, f + 4, rememberedCrossovers[old - 2]);
-        rememberedValid[old - 2] = true;
-
-        double out[4] { f[0], f[1], f[2], f[3] };
-        redistributeCrossovers (f, old, n, rememberedValid[n - 2] ? rememberedCrossovers[n - 2] : nullptr, out);
-
+        const auto out = crossovers.changeBandCount (readCrossovers(), old, n);
         for (int i = 0; i < n - 1; ++i)
             if (auto* cut = parameters.getParameter ("cut" + juce::String (i + 1)))
-                cut->setValueNotifyingHost (cut->convertTo0to1 ((float) out[i]));
+                cut->setValueNotifyingHost (cut->convertTo0to1 ((float) out[(size_t) i]));
 
         host.setNumBands (n);
     }
@@ -231,94 +226,6 @@ int OrvantelAudioProcessor::readSpectrumSamples (float* dest)
     std::copy (spectrumBuffer + start2, spectrumBuffer + start2 + size2, dest + size1);
     spectrumFifo.finishedRead (size1 + size2);
     return size1 + size2;
-}
-
-//==============================================================================
-void OrvantelAudioProcessor::collectFirKernels() noexcept
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        // Leave the kernel in its slot until both ways it may take have room.
-        if (! linearPhase.canTakeKernel (i) || firReturn.freeSpace() == 0)
-            continue;
-        auto* kernel = firHandOver[i].exchange (nullptr);
-        if (kernel != nullptr && ! linearPhase.offerKernel (i, kernel))
-            firReturn.push (kernel);
-    }
-}
-
-bool OrvantelAudioProcessor::firKernelsReady (int numBands) const noexcept
-{
-    for (int i = 0; i < numBands - 1; ++i)
-        if (linearPhase.appliedFrequencies[i] != appliedCrossovers[i])
-            return false;
-    return true;
-}
-
-void OrvantelAudioProcessor::deleteReturnedKernels()
-{
-    for (int unit = 0; unit < 4; ++unit)
-        while (auto* kernel = linearPhase.takeRetiredKernel (unit))
-            delete kernel;
-    while (auto* kernel = firReturn.pop())
-        delete kernel;
-}
-
-void OrvantelAudioProcessor::FirBuilder::Schedule::follow (int generation) noexcept
-{
-    if (generation != lastGeneration)
-    {
-        std::fill (std::begin (built), std::end (built), -1.0);
-        lastGeneration = generation;
-    }
-}
-
-bool OrvantelAudioProcessor::FirBuilder::Schedule::shouldBuild (int c, double request, double nowMs) noexcept
-{
-    if (! std::isfinite (request) || request <= 0.0) // -1: not in use
-        return false;
-    if (request != seen[c])
-    {
-        seen[c] = request;
-        changedAt[c] = nowMs;
-    }
-    if (request == built[c])
-        return false;
-    return built[c] < 0.0 || nowMs - changedAt[c] >= 50.0;
-}
-
-void OrvantelAudioProcessor::FirBuilder::run()
-{
-    Schedule schedule;
-    auto& p = processor;
-    while (! threadShouldExit())
-    {
-        wait (10);
-        if (threadShouldExit())
-            return;
-
-        p.deleteReturnedKernels();
-        schedule.follow (p.firGeneration.load());
-
-        if (! (p.raw (pMode)->load() >= 0.5f))
-            continue;
-
-        const double now = juce::Time::getMillisecondCounterHiRes();
-        for (int c = 0; c < 4 && ! threadShouldExit(); ++c)
-        {
-            const double request = p.firRequests[c].load();
-            if (! schedule.shouldBuild (c, request, now))
-                continue;
-
-            auto kernel = designLinearPhaseFir (request, p.firSampleRate.load());
-            // Designed for a rate that has changed meanwhile: dropped; the next pass designs
-            // at the new rate.
-            if (p.firGeneration.load() != schedule.lastGeneration)
-                continue;
-            delete p.firHandOver[c].exchange (kernel.release());
-            schedule.built[c] = request;
-        }
-    }
 }
 
 //==============================================================================

@@ -1,7 +1,12 @@
 #pragma once
 
-#include "engine/LinearPhaseCrossover.h"
-#include "engine/ZeroLatencyCrossover.h"
+#include "engine/CrossoverTracking.h"
+#include "engine/FirBuilder.h"
+#include "engine/Parameters.h"
+#include "engine/Transition.h"
+#include "engine/dsp/BandLimits.h"
+#include "engine/dsp/LinearPhaseCrossover.h"
+#include "engine/dsp/ZeroLatencyCrossover.h"
 #include "hosting/Host.h"
 #include "hosting/Library.h"
 
@@ -11,9 +16,17 @@
 #include <atomic>
 #include <memory>
 
+// The plug-in's audio processor. Composed of the two splitting engines, the crossover tracking,
+// the mode and band-count transition, the FIR builder and the band host.
+//
+// Threading: the host's audio thread runs processBlock; the message thread owns the band host's
+// slots, the remembered crossovers and the processor's update (see requestUpdate); prepareToPlay
+// and the state calls come from a host thread and do the message thread's part under its lock or
+// on it, while the host runs no audio. The FIR builder is a thread of its own. The members below
+// are grouped by the thread that owns them.
 class OrvantelAudioProcessor : public juce::AudioProcessor,
-                               public juce::AsyncUpdater,
-                               public juce::AudioProcessorValueTreeState::Listener
+                               public juce::AudioProcessorValueTreeState::Listener,
+                               private juce::Timer
 {
 public:
     OrvantelAudioProcessor();
@@ -42,120 +55,116 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // The processor's update: the band-count change and the report of the total latency to the
+    // host. Any thread, the audio thread included, asks for it by raising a flag and nothing more;
+    // a timer of the message thread picks the flag up every updatePeriodMs and runs the update.
+    void requestUpdate() noexcept { updateRequested.store (true); }
+    bool isUpdatePending() const noexcept { return updateRequested.load(); }
+    // Message thread: runs the update now when one was asked for.
+    void handleUpdateNowIfNeeded();
+    // Message thread: the update itself.
+    void handleUpdate();
+    static constexpr int updatePeriodMs = 10;
 
     // The window's side of the spectrum FIFO: at most 1024 samples a call (dest holds 1024).
     int readSpectrumSamples (float* dest);
 
-    // The builder of LINEAR PHASE kernels: designs the kernels the audio thread asks for and
-    // frees the ones it gives back.
-    class FirBuilder : public juce::Thread
+    enum BandParameter
     {
-    public:
-        explicit FirBuilder (OrvantelAudioProcessor& p) : juce::Thread ("constructor de FIR"), processor (p) {}
-        void run() override;
-
-        // When to design: at once for a crossover with nothing built since the last sample-rate
-        // change, otherwise once its requested value has stood still for 50 ms.
-        struct Schedule
-        {
-            double built[4] { -1.0, -1.0, -1.0, -1.0 };  // request last handed over, -1 none
-            double seen[4] { -1.0, -1.0, -1.0, -1.0 };   // request last observed
-            double changedAt[4] {};                       // when seen last changed, in ms
-            int lastGeneration = -1;
-
-            // Forgets what was built when the sample rate has changed since the last call.
-            void follow (int generation) noexcept;
-            // Tracks request (-1: not in use) and tells whether to design it now.
-            bool shouldBuild (int crossover, double request, double nowMs) noexcept;
-        };
-
-    private:
-        OrvantelAudioProcessor& processor;
+        bSolo,
+        bMute,
+        bBypass,
+        bMix,
+        bLevel,
+        bDelta,
+        numBandParameters
     };
-
-    std::atomic<int> editorWidth { 0 }, editorHeight { 0 };
-    juce::AudioProcessorValueTreeState parameters;
-    std::shared_ptr<ov::Library> library;
-    ov::Host host;
-    std::array<juce::Point<int>, 40> windowPositions {};
-
     enum ParameterIndex
     {
-        pCut1, pCut2, pCut3, pCut4, pBands, pMode,
+        pCut1,
+        pCut2,
+        pCut3,
+        pCut4,
+        pBands,
+        pMode,
         pBandFirst, // solo, mute, bypass, mix, level, delta for band 0, then band 1, ...
-        pOut = pBandFirst + 30, pBypass, pDelta, numRawParameters
+        pOut = pBandFirst + maxBands * numBandParameters,
+        pBypass,
+        pDelta,
+        numRawParameters
     };
-    enum BandParameter { bSolo, bMute, bBypass, bMix, bLevel, bDelta, numBandParameters };
 
     // Integer readings of the choices, safe for any raw value a host or project may hand over.
     int readBandCount() const noexcept;
-    int readMode() const noexcept;
+    CrossoverMode readMode() const noexcept;
     float readCrossover (int index) const noexcept;
     float readBandParameter (int band, BandParameter which) const noexcept;
     float readOutputLevel() const noexcept;
 
     int getTotalLatency() const noexcept { return totalLatency.load(); }
 
-private:
-    friend class FirBuilder;
-    friend struct OrvantelProcessorProbe; // the tests' view of the FIR hand-over
+    // The processor's parts, as the tests look at them (each says which thread owns what).
+    const LinearPhaseCrossover& getLinearPhase() const noexcept { return linearPhase; }
+    const CrossoverTracking& getCrossovers() const noexcept { return crossovers; }
+    FirBuilder& getFirBuilder() noexcept { return firBuilder; }
 
-    // FIR kernel hand-over, audio thread: takes the kernels the builder has finished, once per
-    // block; and whether every crossover of a band count has its kernel in place.
-    void collectFirKernels() noexcept;
-    bool firKernelsReady (int numBands) const noexcept;
-    // Frees the kernels given back by the low-pass units and the refused ones (builder thread,
-    // or the destructor once the builder has stopped).
-    void deleteReturnedKernels();
+    //==============================================================================
+    // Any thread: set up in the constructor, atomic where they change.
+    std::atomic<int> editorWidth { 0 }, editorHeight { 0 };
+    juce::AudioProcessorValueTreeState parameters;
+    std::shared_ptr<ov::Library> library;
+
+    // Message thread: the band host (whose slots are the message thread's; it hands chains to
+    // the audio thread itself) and the last screen position of each hosted plug-in's window.
+    ov::Host host;
+    std::array<juce::Point<int>, ov::Host::numSlots> windowPositions {};
+
+private:
+    void timerCallback() override;
 
     // Block processing (audio thread).
     void processSubBlock (juce::AudioBuffer<float>& subBlock);
-    void applyTransitionGain (juce::AudioBuffer<float>& buffer);
-    void switchTest (int targetMode, int targetBands, int numSamples);
+    void switchTest (CrossoverMode targetMode, int targetBands, int numSamples);
     void feedSpectrum (const juce::AudioBuffer<float>& buffer, int ch);
     void updateCrossovers();
 
     std::atomic<float>* raw (int index) const noexcept { return rawParameters[(size_t) index]; }
+    CrossoverTracking::Set readCrossovers() const noexcept;
     int computeTotalLatency() const noexcept;
     void restoreState (juce::XmlElement& xml);
 
+    static_assert (numRawParameters == numParameters);
     std::array<std::atomic<float>*, numRawParameters> rawParameters {};
 
+    //==============================================================================
+    // Audio thread, and prepareToPlay (which the host never runs during processBlock).
     ZeroLatencyCrossover zeroLatency;
     LinearPhaseCrossover linearPhase;
-    std::array<juce::AudioBuffer<float>, 5> bandBuffers, dryBuffers;
+    std::array<juce::AudioBuffer<float>, maxBands> bandBuffers, dryBuffers;
     double preparedSampleRate = 48000.0;
-    int maxBlockSize = 0;
-
-public:
-    // Crossover bookkeeping (audio thread and message thread; see the crossover rules).
-    double lastCutValues[4] {};
-    double appliedCrossovers[4] { 200.0, 2500.0, 8000.0, 16000.0 };
-    double rememberedCrossovers[4][4] {};
-    bool rememberedValid[4] {};
-    int crossoverBandCount = 0;
-
-private:
-    float bandGains[5] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    int maxBlockSize = 0; // 0: never prepared
+    float bandGains[maxBands] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     float outputGain = 1.0f;
-    float deltaGains[5] {};
+    float deltaGains[maxBands] {};
     bool hostBypassed = false;
-    std::atomic<int> currentMode { 0 };
-    int currentBands = 3;
-    float transitionGain = 1.0f;
-    float transitionStep = 0.001f;
-    int transitionState = 0, transitionWait = 0, transitionHold = 0;
-    juce::AbstractFifo spectrumFifo { 8192 };
-    alignas (32) float spectrumBuffer[8192] {};
-    FirBuilder firBuilder { *this };
-    std::atomic<double> firRequests[4] { -1.0, -1.0, -1.0, -1.0 };
+    int currentBands = defaultBands;
+    Transition transition;
+
+    // Applied crossovers: audio thread; remembered crossovers: message thread.
+    CrossoverTracking crossovers;
+
+    //==============================================================================
+    // Handed over between threads.
+    std::atomic<CrossoverMode> currentMode { CrossoverMode::zeroLatency }; // audio thread writes
     std::atomic<int> totalLatency { 0 };
-    std::atomic<int> firGeneration { 0 };
-    std::atomic<double> firSampleRate { 48000.0 };
-    std::atomic<LinearPhaseCrossover::Kernel*> firHandOver[4] {};
-    KernelRing<16> firReturn; // kernels refused by the audio thread, back to the builder
+    std::atomic<bool> updateRequested { false };
+    juce::AbstractFifo spectrumFifo { 8192 }; // the audio thread writes, the window reads
+    alignas (32) float spectrumBuffer[8192] {};
+    // The builder thread's side, with its hand-over to the audio thread; declared last, so that
+    // it stops before anything it uses goes.
+    FirBuilder firBuilder { linearPhase, *parameters.getRawParameterValue ("mode") };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvantelAudioProcessor)
 };

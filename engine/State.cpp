@@ -1,6 +1,6 @@
 // The plug-in state a host keeps in its project: parameters, window size, the band slots and
 // the crossovers remembered per band count.
-#include "engine/CrossoverRules.h"
+#include "engine/dsp/CrossoverRules.h"
 #include "engine/PluginProcessor.h"
 
 #include <cmath>
@@ -49,14 +49,15 @@ void OrvantelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         xml->addChildElement (bands.release());
 
     auto* cortes = xml->createNewChildElement ("CORTES");
-    for (int count = 2; count <= 5; ++count)
+    for (int count = minBands; count <= maxBands; ++count)
     {
-        if (! rememberedValid[count - 2])
+        const auto& remembered = crossovers.getRemembered (count);
+        if (! remembered)
             continue;
         auto* set = cortes->createNewChildElement ("N");
         set->setAttribute ("bandas", count);
         for (int i = 0; i < count - 1; ++i)
-            set->setAttribute ("c" + juce::String (i), rememberedCrossovers[count - 2][i]);
+            set->setAttribute ("c" + juce::String (i), (*remembered)[(size_t) i]);
     }
 
     copyXmlToBinary (*xml, destData);
@@ -101,24 +102,22 @@ void OrvantelAudioProcessor::restoreState (juce::XmlElement& xml)
     if (auto* bands = xml.getChildByName ("BANDS"))
         host.restoreFromXml (*bands);
 
-    for (auto& valid : rememberedValid)
-        valid = false;
+    crossovers.forgetRemembered();
 
     if (auto* cortes = xml.getChildByName ("CORTES"))
     {
         for (auto* set : cortes->getChildWithTagNameIterator ("N"))
         {
             const int count = set->getIntAttribute ("bandas", 0);
-            if (count < 2 || count > 5)
+            if (count < minBands || count > maxBands)
                 continue;
-            auto* values = rememberedCrossovers[count - 2];
+            CrossoverTracking::Set values {};
             for (int i = 0; i < count - 1; ++i)
             {
                 const auto name = "c" + juce::String (i);
-                values[i] = set->hasAttribute (name) ? set->getDoubleAttribute (name) : 1000.0;
+                values[(size_t) i] = set->hasAttribute (name) ? set->getDoubleAttribute (name) : 1000.0;
             }
-            constrainCrossovers (values, count - 1, 0);
-            rememberedValid[count - 2] = true;
+            crossovers.remember (count, values);
         }
     }
 

@@ -30,14 +30,14 @@ void Host::DelayLine::process (float* const* channels, int numChannelsToDelay, i
 //==============================================================================
 void Host::rebuildChains (bool force)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const int limit = (int) (sampleRate * 10.0);
-    int latency[5] {};
-    double tail[5] {};
+    int latency[numSlotBands] {};
+    double tail[numSlotBands] {};
     int largestLatency = 0;
     double largestTail = 0.0;
 
-    auto clampedLatency = [limit] (juce::AudioPluginInstance& instance)
-    {
+    auto clampedLatency = [limit] (juce::AudioPluginInstance& instance) {
         return std::clamp (instance.getLatencySamples(), 0, limit);
     };
 
@@ -62,7 +62,7 @@ void Host::rebuildChains (bool force)
     set->forced = force;
     bool unchanged = ! force;
 
-    for (int b = 0; b < 5; ++b)
+    for (int b = 0; b < numSlotBands; ++b)
     {
         if (b >= numBands)
         {
@@ -91,8 +91,7 @@ void Host::rebuildChains (bool force)
         const bool reusable = ! force && old != nullptr && old->wetComp.length == chain->wetComp.length
                               && std::equal (old->entries.begin(), old->entries.end(),
                                              chain->entries.begin(), chain->entries.end(),
-                                             [] (const Chain::Entry& x, const Chain::Entry& y)
-                                             {
+                                             [] (const Chain::Entry& x, const Chain::Entry& y) {
                                                  return x.instance == y.instance && x.on == y.on
                                                         && x.latency == y.latency;
                                              });
@@ -110,7 +109,7 @@ void Host::rebuildChains (bool force)
     if (unchanged)
         return;
 
-    for (int b = 0; b < 5; ++b)
+    for (int b = 0; b < numSlotBands; ++b)
         publishedChains[b] = set->chains[b];
 
     delete pendingSet.exchange (set.release());
@@ -121,18 +120,6 @@ void Host::rebuildChains (bool force)
 }
 
 //==============================================================================
-bool Host::retire (ChainSet* set) noexcept
-{
-    const int write = retireWrite.load (std::memory_order_relaxed);
-    const int next = (write + 1) % retireRingSize;
-    if (next == retireRead.load (std::memory_order_acquire))
-        return false;
-
-    retireRing[write] = set;
-    retireWrite.store (next, std::memory_order_release);
-    return true;
-}
-
 void Host::adoptIncomingSet() noexcept
 {
     if (incomingSet == nullptr)
@@ -145,16 +132,16 @@ void Host::adoptIncomingSet() noexcept
             if (incomingSet->chains[i] != currentSet->chains[i] && fadeGain[i] > 0.0f)
                 return; // still fading out
 
-    bool changed[5];
-    for (int b = 0; b < 5; ++b)
+    bool changed[numSlotBands];
+    for (int b = 0; b < numSlotBands; ++b)
         changed[b] = currentSet == nullptr || incomingSet->forced || incomingSet->chains[b] != currentSet->chains[b];
 
     // A full retire ring postpones the adoption: the old set is never freed here nor lost. Once
     // retired, the old set belongs to the message thread and is not touched again.
-    if (currentSet != nullptr && ! retire (currentSet))
+    if (currentSet != nullptr && ! retireRing.push (currentSet))
         return;
 
-    for (int b = 0; b < 5; ++b)
+    for (int b = 0; b < numSlotBands; ++b)
     {
         if (changed[b])
         {

@@ -57,7 +57,8 @@ void Host::releaseInstance (Slot& slot)
 //==============================================================================
 void Host::setNumBands (int n)
 {
-    n = std::clamp (n, 2, 5);
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    n = std::clamp (n, minBands, maxBands);
     if (n == numBands)
         return;
 
@@ -67,6 +68,7 @@ void Host::setNumBands (int n)
 
 void Host::setNonRealtime (bool flag)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     nonRealtime = flag;
     for (auto& band : slots)
         for (auto& slot : band)
@@ -76,6 +78,7 @@ void Host::setNonRealtime (bool flag)
 
 void Host::prepare (double rate, int block, int channels)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const int oldChannels = numChannels;
     sampleRate = rate;
     blockSize = block;
@@ -126,14 +129,15 @@ bool Host::layoutFits (juce::AudioPluginInstance& instance)
             buses->getReference (i) = i == 0 ? wanted : juce::AudioChannelSet::disabled();
 
     return instance.setBusesLayout (layout)
-        && instance.getTotalNumInputChannels() == numChannels
-        && instance.getTotalNumOutputChannels() == numChannels;
+           && instance.getTotalNumInputChannels() == numChannels
+           && instance.getTotalNumOutputChannels() == numChannels;
 }
 
 //==============================================================================
 bool Host::install (int band, int slot, std::unique_ptr<juce::AudioPluginInstance>& instance,
                     juce::String* error, bool on)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (instance == nullptr)
     {
         if (error != nullptr)
@@ -169,6 +173,7 @@ bool Host::install (int band, int slot, std::unique_ptr<juce::AudioPluginInstanc
 
 void Host::removeSlot (int band, int slot)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto& target = slots[band][slot];
     releaseInstance (target);
     target = Slot();
@@ -177,12 +182,14 @@ void Host::removeSlot (int band, int slot)
 
 void Host::setSlotOn (int band, int slot, bool on)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     slots[band][slot].on = on;
     rebuildChains (false);
 }
 
 void Host::moveSlot (int band, int from, int to)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (from == to)
         return;
 
@@ -197,6 +204,7 @@ void Host::moveSlot (int band, int from, int to)
 
 bool Host::copyToBand (int srcBand, int srcSlot, int dstBand, int dstIndex, juce::String& error)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     // Copies are constructed, never assigned: JUCE's MemoryBlock hands memcpy null pointers when
     // it assigns an empty block to an empty one.
     const Slot source = slots[srcBand][srcSlot];
@@ -258,6 +266,7 @@ void Host::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& de
 
 void Host::timerCallback()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     freeRetiredSets();
 
     if (latencyDirty.exchange (false))
@@ -266,18 +275,7 @@ void Host::timerCallback()
 
 void Host::freeRetiredSets()
 {
-    while (true)
-    {
-        const int read = retireRead.load (std::memory_order_relaxed);
-        if (read == retireWrite.load (std::memory_order_acquire))
-            return;
-
-        auto* set = retireRing[read];
-        retireRead.store ((read + 1) % retireRingSize, std::memory_order_release);
-
-        if (set == nullptr)
-            return;
-        delete set;
-    }
+    while (auto set = retireRing.pop())
+        delete *set;
 }
 }

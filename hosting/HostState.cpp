@@ -32,6 +32,7 @@ juce::MemoryBlock decodeState (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> Host::createXml() const
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto bands = std::make_unique<juce::XmlElement> ("BANDS");
     for (int b = 0; b < numSlotBands; ++b)
     {
@@ -60,6 +61,7 @@ std::unique_ptr<juce::XmlElement> Host::createXml() const
 
 void Host::restoreFromXml (const juce::XmlElement& bands)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     for (auto& band : slots)
         for (auto& slot : band)
         {

@@ -157,8 +157,15 @@ juce::PluginDescription Library::findKnownDescription (const juce::PluginDescrip
 
 std::unique_ptr<juce::AudioPluginInstance> Library::createInstance (const juce::PluginDescription& description)
 {
+    // A file on the blacklist crashed, hung or failed its probe in the scanner program: it is not
+    // loaded into this process until the user takes it off the list. (The blacklist changes only
+    // on the message thread.)
+    const auto known = findKnownDescription (description);
+    if (knownPlugins.getBlacklistedFiles().contains (known.fileOrIdentifier))
+        return nullptr;
+
     juce::String error;
-    return formatManager.createPluginInstance (findKnownDescription (description), 48000.0, 512, error);
+    return formatManager.createPluginInstance (known, 48000.0, 512, error);
 }
 
 bool Library::isOwnPlugin (const juce::PluginDescription& description)

@@ -15,6 +15,11 @@ class OutOfProcess;
 // Every processor of one loaded module shares the same library (`shared`); it reads the list
 // file when it is created and rewrites it whole after each change. Scans run on a thread of their
 // own and have every plug-in file probed in the scanner program.
+//
+// Threading: the message thread owns the lists and the list file; a scan's thread probes and
+// reports its progress (`progress`, `scanningName` under `lock`, change messages), and the end of
+// a scan comes back to the message thread as an asynchronous update. createInstance runs on the
+// message thread.
 class Library : public juce::ChangeBroadcaster,
                 public juce::ChangeListener,
                 public juce::AsyncUpdater
@@ -40,7 +45,8 @@ public:
 
     // The list's description of the same plug-in (same unique ID and format), else the one given.
     juce::PluginDescription findKnownDescription (const juce::PluginDescription& description) const;
-    // Creates the plug-in in this process at 48 kHz and 512 samples; null when that fails.
+    // Creates the plug-in in this process at 48 kHz and 512 samples; null when that fails or its
+    // file is on the blacklist.
     std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::PluginDescription& description);
 
     // This plug-in itself, which is never listed.
@@ -64,6 +70,9 @@ public:
 
     // A scan: walks the folders of its search path and their subfolders and probes every file
     // that is neither blacklisted nor listed with an unchanged modification time.
+    //
+    // Threading: a thread of its own ("ORVANTEL escaneo"), started and stopped by the message
+    // thread; it waits for each probe's reply in steps of 50 ms and sees a stop at once.
     class Scan : public juce::Thread
     {
     public:

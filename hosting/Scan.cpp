@@ -2,8 +2,76 @@
 #include "hosting/Library.h"
 #include "hosting/ScannerClient.h"
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
 namespace ov
 {
+namespace
+{
+// The candidate plug-in files under the folders of a search path and their subfolders, in the
+// order of a depth-first walk that takes each folder's entries sorted by name. Every real folder
+// is walked once, however many links lead to it (so links back to a parent end), a plug-in
+// bundle is a candidate and never entered, and the walk stops before the next folder once the
+// thread is asked to exit.
+juce::StringArray findCandidates (juce::AudioPluginFormat& format, const juce::FileSearchPath& path,
+                                  const juce::Thread& thread)
+{
+    struct Folder
+    {
+        std::vector<juce::File> entries;
+        size_t next = 0;
+    };
+
+    juce::StringArray found;
+    std::set<juce::String> walked;
+    std::vector<Folder> open;
+
+    const auto enter = [&] (const juce::File& folder)
+    {
+        const auto real = platform::realPath (folder);
+        if (real.isEmpty() || ! walked.insert (real).second)
+            return;
+
+        Folder entered;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            entered.entries.push_back (entry.getFile());
+        std::sort (entered.entries.begin(), entered.entries.end(),
+                   [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+        open.push_back (std::move (entered));
+    };
+
+    for (int i = 0; i < path.getNumPaths() && ! thread.threadShouldExit(); ++i)
+    {
+        enter (path[i]);
+        while (! open.empty())
+        {
+            auto& folder = open.back();
+            if (folder.next == folder.entries.size())
+            {
+                open.pop_back();
+                continue;
+            }
+
+            const auto entry = folder.entries[folder.next++];
+            if (format.fileMightContainThisPluginType (entry.getFullPathName()))
+            {
+                found.add (entry.getFullPathName());
+            }
+            else if (entry.isDirectory())
+            {
+                if (thread.threadShouldExit())
+                    return {};
+                enter (entry);
+            }
+        }
+    }
+    return found;
+}
+}
+
 Library::Scan::Scan (Library& library, juce::AudioPluginFormat& scannedFormat, juce::FileSearchPath path)
     : juce::Thread ("ORVANTEL escaneo"), owner (library), format (scannedFormat), searchPath (std::move (path))
 {
@@ -18,8 +86,13 @@ void Library::Scan::run()
 {
     platform::nameThisThread (getThreadName());
 
-    // Gathers the candidate files of the folders and their subfolders; no crash file is kept.
-    juce::PluginDirectoryScanner scanner (owner.knownPlugins, format, searchPath, true, juce::File(), false);
+    // No crash file is kept. The folders are walked here rather than by the directory scanner,
+    // whose own walk cannot be stopped and follows links without end.
+    juce::PluginDirectoryScanner scanner (owner.knownPlugins, format, juce::FileSearchPath(), true, juce::File(), false);
+    auto files = findCandidates (format, searchPath, *this);
+    // The directory scanner probes its list from the end.
+    std::reverse (files.begin(), files.end());
+    scanner.setFilesOrIdentifiersToScan (files);
 
     while (! threadShouldExit())
     {
@@ -33,7 +106,9 @@ void Library::Scan::run()
         // A probe cut short by a stop does not count as done, also when it was the last one.
         if (threadShouldExit())
             break;
-        owner.progress = juce::jlimit (0.0f, 1.0f, scanner.getProgress());
+        // An empty list gives no share (0 / 0).
+        const float done = scanner.getProgress();
+        owner.progress = std::isfinite (done) ? juce::jlimit (0.0f, 1.0f, done) : 1.0f;
         owner.sendChangeMessage();
         if (! more)
             break;

@@ -36,18 +36,18 @@ void Child::handleConnectionLost()
     condition.notify_one();
 }
 
-int Child::pollReply (std::unique_ptr<juce::XmlElement>& out)
+Child::Poll Child::pollReply (std::unique_ptr<juce::XmlElement>& out)
 {
     std::unique_lock<std::mutex> guard (mutex);
     condition.wait_for (guard, std::chrono::milliseconds (50), [this] { return gotReply || lost; });
     if (lost)
-        return -1;
+        return Poll::connectionLost;
     if (! gotReply)
-        return 0;
+        return Poll::nothingCame;
 
     gotReply = false;
     out = std::move (reply);
-    return 1;
+    return Poll::replyTaken;
 }
 
 bool Child::isLost()
@@ -125,14 +125,14 @@ bool OutOfProcess::findPluginTypesFor (juce::AudioPluginFormat& format,
         }
 
         const bool late = juce::Time::getMillisecondCounterHiRes() > deadline;
-        const int polled = late ? -1 : child->pollReply (reply);
-        if (polled < 0)
+        const auto polled = late ? Child::Poll::connectionLost : child->pollReply (reply);
+        if (polled == Child::Poll::connectionLost)
         {
             child.reset();
             addFailedFile (fileOrIdentifier);
             return true;
         }
-        if (polled > 0)
+        if (polled == Child::Poll::replyTaken)
             break;
     }
 

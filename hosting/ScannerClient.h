@@ -11,8 +11,10 @@
 namespace ov
 {
 // The connection to one running scanner program ("ORVANTEL Escaner"), started as a JUCE child
-// process. Replies and the loss of the connection arrive on JUCE's connection threads and wait
-// here until the scan thread takes them.
+// process.
+//
+// Threading: the scan thread starts, polls and ends it; replies and the loss of the connection
+// arrive on JUCE's connection threads and wait under `mutex` until the scan thread takes them.
 class Child : public juce::ChildProcessCoordinator
 {
 public:
@@ -26,9 +28,15 @@ public:
     void handleMessageFromWorker (const juce::MemoryBlock& message) override;
     void handleConnectionLost() override;
 
-    // Waits up to 50 ms: 1 when a reply was taken into out (null when it was not XML), -1 when
-    // the connection is lost, 0 when nothing came.
-    int pollReply (std::unique_ptr<juce::XmlElement>& out);
+    enum class Poll
+    {
+        replyTaken,    // a reply was taken (null when it was not XML)
+        nothingCame,   // within the 50 ms
+        connectionLost // also when a reply came too
+    };
+
+    // The scan thread: waits up to 50 ms for a reply or the loss of the connection.
+    Poll pollReply (std::unique_ptr<juce::XmlElement>& out);
     bool isLost();
 
     static constexpr int stopGraceMs = 250;
@@ -49,6 +57,9 @@ private:
 // The known list's custom scanner: has every plug-in file probed by the scanner program, one
 // request at a time, and remembers the files whose probe failed so that the end of the scan can
 // blacklist them.
+//
+// Threading: the scan thread probes; the message thread takes the failed files when the scan ends
+// (under `mutex`).
 class OutOfProcess : public juce::KnownPluginList::CustomScanner
 {
 public:
@@ -70,7 +81,12 @@ public:
     static juce::MemoryBlock makeRequest (const juce::String& formatName, const juce::String& fileOrIdentifier);
 
 private:
-    enum class Sent { notStarted, failed, sent };
+    enum class Sent
+    {
+        notStarted,
+        failed,
+        sent
+    };
     Sent send (const juce::MemoryBlock& request);
 
     std::mutex mutex;

@@ -10,7 +10,8 @@ namespace ui
 // dragged out and released outside is none.
 //
 // Threading: message thread only.
-class ClickZone : public juce::Component, public juce::SettableTooltipClient
+class ClickZone : public juce::Component,
+                  public juce::SettableTooltipClient
 {
 public:
     ClickZone() = default;

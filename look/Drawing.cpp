@@ -100,3 +100,8 @@ juce::Font makeBoldFont (float height)
 {
     return juce::Font (height, juce::Font::bold);
 }
+
+juce::Font makeMonospacedFont (float height)
+{
+    return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, juce::Font::plain);
+}

@@ -23,3 +23,6 @@ void drawOutline (juce::Graphics& g, const juce::Rectangle<float>& bounds, juce:
 
 // The default typeface in bold at the given height.
 juce::Font makeBoldFont (float height);
+
+// The default monospaced typeface, plain, at the given height: the font of numeric readouts.
+juce::Font makeMonospacedFont (float height);

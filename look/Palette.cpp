@@ -19,7 +19,7 @@ std::array<juce::Colour, Palette::numColours> Palette::colours()
 
 void Palette::setColours (const std::array<juce::Colour, numColours>& newColours)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     for (int i = 0; i < numColours; ++i)
         colour (i) = newColours[(size_t) i];
 }

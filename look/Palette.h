@@ -33,8 +33,8 @@ inline constexpr std::array<PaletteKey, numThemeColours> paletteKeys { {
 // The colours every control and view is painted with: eight theme colours and a fixed warning
 // colour, one set per loaded plug-in module. They start as the built-in theme.
 //
-// Threading: the colours are written and read on the message thread only; `generation` may be
-// read from anywhere.
+// Threading: the colours are written and read on the message thread only (or under its lock, as
+// the editor is built on Linux); `generation` may be read from anywhere.
 struct Palette
 {
     static constexpr int numColours = numThemeColours;

@@ -27,8 +27,8 @@ void setPalette (const juce::String& fileName, const std::array<juce::Colour, ui
 juce::File getThemesFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-               .getChildFile ("Quimerafonte")
-               .getChildFile ("Temas");
+        .getChildFile ("Quimerafonte")
+        .getChildFile ("Temas");
 }
 
 juce::File themeFileNamed (const juce::String& fileName)
@@ -71,7 +71,7 @@ std::optional<ui::Theme> readThemeFile (const juce::File& file)
 
     ui::Theme theme;
     theme.name = (xml->hasAttribute ("nombre") ? xml->getStringAttribute ("nombre")
-                                                : file.getFileNameWithoutExtension())
+                                               : file.getFileNameWithoutExtension())
                      .substring (0, maxNameLength);
     for (size_t i = 0; i < ui::paletteKeys.size(); ++i)
     {
@@ -115,7 +115,7 @@ void storeThemeFileName (AppSettings& settings, const juce::String& fileName)
 
 bool applyThemeFile (AppSettings& settings, const juce::File& file)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto theme = readThemeFile (file);
     if (! theme)
         return false;
@@ -128,7 +128,7 @@ bool applyThemeFile (AppSettings& settings, const juce::File& file)
 
 void applyBuiltInTheme (AppSettings& settings)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     setPalette ({}, ui::builtInColours());
     storeThemeFileName (settings, {});
     ++ui::Palette::generation;
@@ -136,7 +136,7 @@ void applyBuiltInTheme (AppSettings& settings)
 
 void loadThemeFromSettings (AppSettings& settings)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto fileName = settings.openFile()->getValue ("temaPropio");
 
     // Any plain file name comes back: the names the theme editor saves under and the names of
@@ -154,7 +154,7 @@ void loadThemeFromSettings (AppSettings& settings)
 
 void openThemesFolder()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto folder = getThemesFolder();
     folder.createDirectory();
     if (folder.isDirectory())

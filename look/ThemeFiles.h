@@ -11,7 +11,8 @@ struct AppSettings;
 // XML element QFTEMA each), the choice of one in the settings (`temaPropio`), and applying it to
 // the palette.
 //
-// Threading: message thread only.
+// Threading: the message thread, or a thread holding its lock (JUCE's VST3 wrapper builds the
+// editor that way on Linux).
 
 // Documents/Quimerafonte/Temas. Not created here.
 juce::File getThemesFolder();

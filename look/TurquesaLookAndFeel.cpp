@@ -16,8 +16,7 @@ bool isDotButton (juce::Button& button)
 // without a typeface name resolves through.
 void useSystemSansSerifTypeface()
 {
-    static const auto preferred = []
-    {
+    static const auto preferred = [] {
         const auto name = ov::platform::preferredSansSerifTypeface();
         return name.isNotEmpty() && juce::Font::findAllTypefaceNames().contains (name) ? name : juce::String();
     }();

@@ -1,5 +1,7 @@
 // ORVANTEL Escaner: probes plug-in files for the plug-in, one request at a time, in a process
 // of its own, so that a plug-in that crashes or hangs while it is probed takes only this down.
+#include "engine/Platform.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
@@ -51,6 +53,11 @@ private:
 
 int main (int argc, char** argv)
 {
+    // Whatever the plug-in's host had open (audio devices, sockets, files) is not this program's
+    // to hold, least of all while a plug-in hangs it. The connection needs nothing inherited:
+    // JUCE opens its pipes by name once it runs.
+    ov::platform::closeInheritedDescriptors();
+
     const juce::ScopedJuceInitialiser_GUI juce;
     Worker worker;
 

@@ -36,8 +36,7 @@ Counts stopCounting()
 }
 
 #if ORVANTEL_COUNT_ALLOCATIONS
-extern "C"
-{
+extern "C" {
 void* __libc_malloc (size_t);
 void* __libc_calloc (size_t, size_t);
 void* __libc_realloc (void*, size_t);

@@ -36,6 +36,7 @@ public:
     void fillInPluginDescription (juce::PluginDescription& d) const override { d = describe(); }
     const juce::String getName() const override { return "InProcessGain"; }
     void prepareToPlay (double, int) override {}
+    using PlainProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.applyGain (0.5f); }
     bool isBusesLayoutSupported (const BusesLayout& layout) const override
     {
@@ -49,8 +50,7 @@ public:
 // A band host whose copies are in-process gains too.
 inline void createInProcess (ov::Host& host)
 {
-    host.instanceFactory = [] (const juce::PluginDescription&) -> std::unique_ptr<juce::AudioPluginInstance>
-    {
+    host.instanceFactory = [] (const juce::PluginDescription&) -> std::unique_ptr<juce::AudioPluginInstance> {
         return std::make_unique<InProcessGain>();
     };
 }

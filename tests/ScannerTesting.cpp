@@ -50,7 +50,7 @@ juce::File countingScanner (const juce::File& folder, const juce::File& log)
 {
     auto script = folder.getChildFile ("counting scanner");
     script.replaceWithText ("#!/bin/sh\necho $$ >> '" + log.getFullPathName() + "'\nexec '"
-                            + scannerProgram().getFullPathName() + "' \"$@\"\n",
+                                + scannerProgram().getFullPathName() + "' \"$@\"\n",
                             false, false, "\n");
     script.setExecutePermission (true);
     return script;

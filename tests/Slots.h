@@ -54,7 +54,7 @@ struct SlotContent
 {
     int band, slot;
     juce::File bundle;
-    juce::MemoryBlock state;
+    juce::MemoryBlock state {};
     bool on = true;
 };
 

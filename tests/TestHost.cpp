@@ -1,123 +1,12 @@
-#include "engine/Platform.h"
 #include "tests/TestHost.h"
 
 #include <cstdlib>
 
 namespace test
 {
-namespace
-{
-std::optional<juce::String> findEnv (const char* name)
-{
-    if (auto* value = std::getenv (name))
-        return juce::String::fromUTF8 (value);
-    return std::nullopt;
-}
-
-juce::String getEnv (const char* name)
-{
-    return findEnv (name).value_or (juce::String());
-}
-
-// Sets a variable, or removes it (nullopt; on Windows also an empty value, which it cannot hold).
-void setVariable (const char* name, const std::optional<juce::String>& value)
-{
-   #if JUCE_WINDOWS
-    _putenv_s (name, value ? value->toRawUTF8() : "");
-   #else
-    if (value)
-        setenv (name, value->toRawUTF8(), 1);
-    else
-        unsetenv (name);
-   #endif
-}
-
-void setEnv (const char* name, const juce::String& value)
-{
-    setVariable (name, value.isEmpty() ? std::nullopt : std::optional<juce::String> (value));
-}
-}
-
-TemporaryHome::TemporaryHome (const char* language)
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory), juce::TemporaryFile::useHiddenFile),
-      oldHome (getEnv ("HOME")), oldLang (getEnv ("LANG")), oldAll (getEnv ("LC_ALL")),
-      oldMessages (getEnv ("LC_MESSAGES"))
-{
-    folder.getFile().createDirectory();
-    setEnv ("HOME", folder.getFile().getFullPathName());
-   #if JUCE_WINDOWS
-    juce::ignoreUnused (language);
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    for (const auto& own : { settingsFolder(), documents.getChildFile ("Quimerafonte") })
-    {
-        const auto aside = own.getSiblingFile (own.getFileName() + " (aside while a test runs)");
-        aside.deleteRecursively();
-        if (own.exists())
-            own.moveFileTo (aside);
-        setAside.emplace_back (own, aside);
-    }
-   #else
-    setEnv ("LC_ALL", {});
-    setEnv ("LC_MESSAGES", {});
-    setEnv ("LANG", language);
-   #endif
-}
-
-TemporaryHome::~TemporaryHome()
-{
-    for (const auto& [own, aside] : setAside)
-    {
-        own.deleteRecursively();
-        if (aside.exists())
-            aside.moveFileTo (own);
-    }
-    setEnv ("HOME", oldHome);
-    setEnv ("LANG", oldLang);
-    setEnv ("LC_ALL", oldAll);
-    setEnv ("LC_MESSAGES", oldMessages);
-    folder.getFile().deleteRecursively();
-}
-
-juce::File TemporaryHome::settingsFolder() const
-{
-   #if JUCE_WINDOWS
-    return ov::platform::settingsFolder();
-   #else
-    return home().getChildFile (".config/Quimerafonte");
-   #endif
-}
-
-ScopedVariable::ScopedVariable (const char* variable, std::optional<juce::String> value)
-    : name (variable), old (findEnv (variable))
-{
-    setVariable (name, value);
-}
-
-ScopedVariable::~ScopedVariable()
-{
-    setVariable (name, old);
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
-
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 bool isChildProcess()
 {
-    return getEnv ("ORVANTEL_CHILD") == "1";
+    return findEnvironmentVariable ("ORVANTEL_CHILD") == juce::String ("1");
 }
 
 bool runInFreshProcess (const juce::String& filter, const juce::StringArray& environment, juce::String* output)
@@ -129,10 +18,10 @@ bool runInFreshProcess (const juce::String& filter, const juce::StringArray& env
         names.add (entry.upToFirstOccurrenceOf ("=", false, false));
     for (int i = 0; i < names.size(); ++i)
     {
-        saved.add (getEnv (names[i].toRawUTF8()));
-        setEnv (names[i].toRawUTF8(), environment[i].fromFirstOccurrenceOf ("=", false, false));
+        saved.add (findEnvironmentVariable (names[i].toRawUTF8()).value_or (juce::String()));
+        setEnvironmentVariable (names[i].toRawUTF8(), environment[i].fromFirstOccurrenceOf ("=", false, false));
     }
-    setEnv ("ORVANTEL_CHILD", "1");
+    setEnvironmentVariable ("ORVANTEL_CHILD", "1");
 
     juce::ChildProcess child;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
@@ -146,9 +35,9 @@ bool runInFreshProcess (const juce::String& filter, const juce::StringArray& env
                  && ! text.contains ("[  SKIPPED ]");
     }
 
-    setEnv ("ORVANTEL_CHILD", {});
+    setEnvironmentVariable ("ORVANTEL_CHILD", {});
     for (int i = 0; i < names.size(); ++i)
-        setEnv (names[i].toRawUTF8(), saved[i]);
+        setEnvironmentVariable (names[i].toRawUTF8(), saved[i]);
     if (output != nullptr)
         *output = text;
     return passed;

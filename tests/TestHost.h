@@ -1,59 +1,29 @@
 #pragma once
 
+#include "tests/helpers/Home.h"
+#include "tests/helpers/MessageLoop.h"
+#include "tests/helpers/Signals.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
-#include <vector>
 
+// The test program's host side: fixtures, the built plug-in in JUCE's VST3 hosting, fresh
+// processes. (What the benchmarks share too lives in tests/helpers.)
 namespace test
 {
-// A temporary HOME (and locale) for the test process, so settings, lists and themes never touch
-// the developer's own; restored when it goes. Windows keeps them in the user's application-data
-// and Documents folders whatever HOME says, and takes the language from the user locale, which
-// the test runner sets for the process: there the folders of this program that were there wait
-// aside meanwhile, and the language is left alone.
-class TemporaryHome
-{
-public:
-    explicit TemporaryHome (const char* language = "en_GB.UTF-8");
-    ~TemporaryHome();
-
-    juce::File home() const { return folder.getFile(); }
-    juce::File settingsFolder() const;
-
-private:
-    juce::TemporaryFile folder;
-    juce::String oldHome, oldLang, oldAll, oldMessages;
-    std::vector<std::pair<juce::File, juce::File>> setAside; // Windows: a folder, where it waits
-};
-
-// Sets an environment variable of the test process (or removes it, for nullopt) until it goes.
-class ScopedVariable
-{
-public:
-    ScopedVariable (const char* name, std::optional<juce::String> value);
-    ~ScopedVariable();
-
-private:
-    const char* name;
-    std::optional<juce::String> old;
-};
-
-// Pumps the test process's message loop until done() holds or the time runs out.
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
-void pump (int ms);
-
 // Runs the tests matching filter in a fresh copy of this test program, with the given extra
 // environment ("NAME=value" each) and ORVANTEL_CHILD=1; returns true when they all passed.
 // Tests meant only for such a child start with ORVANTEL_CHILD_ONLY.
 bool runInFreshProcess (const juce::String& filter, const juce::StringArray& environment,
                         juce::String* output = nullptr);
 bool isChildProcess();
+// clang-format off
 #define ORVANTEL_CHILD_ONLY \
     if (! test::isChildProcess()) GTEST_SKIP() << "runs in a fresh process of its parent test"
+// clang-format on
 // The bundle (.../X.vst3) that holds a built module file (.../X.vst3/Contents/<machine>-linux/X.so,
 // or .../X.vst3/Contents/x86_64-win/X.vst3).
 juce::File bundleOf (const char* moduleFile);
@@ -73,13 +43,13 @@ juce::File scannerProgram();
 // printing 4 MiB to standard output and standard error.
 namespace fixtures
 {
-    juce::File gain();
-    juce::File stereoOnly();
-    juce::File delay();
-    juce::File crash();
-    juce::File hang();
-    juce::File empty();
-    juce::File loud();
+juce::File gain();
+juce::File stereoOnly();
+juce::File delay();
+juce::File crash();
+juce::File hang();
+juce::File empty();
+juce::File loud();
 }
 
 // An installed VST3 bundle of the system, by name ("ZamCompX2" for /usr/lib/vst3/ZamCompX2.vst3).

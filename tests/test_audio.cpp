@@ -1,10 +1,11 @@
 // What a host hears from the built plug-in: the ZERO LATENCY sum, solo, mute and level, the
 // bypasses, DELTA and click-free gain changes.
-#include "engine/AppSettings.h"
 #include "engine/PluginProcessor.h"
-#include "engine/ZeroLatencyCrossover.h"
+#include "engine/dsp/ZeroLatencyCrossover.h"
 #include "tests/Slots.h"
 #include "tests/TestHost.h"
+#include "tests/helpers/BandBuffers.h"
+#include "tests/helpers/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -153,55 +154,34 @@ class ProcessorPlayer : public Player
 public:
     explicit ProcessorPlayer (Signal s, bool hostBypass = false) : Player (std::move (s)), bypassed (hostBypass)
     {
-        appSettings.languageCache = 1;
-        processor = std::make_unique<OrvantelAudioProcessor>();
-        processor->prepareToPlay (sampleRate, blockSize);
-    }
-
-    ~ProcessorPlayer() override
-    {
-        processor.reset();
-        appSettings.languageCache = -1;
+        rig.processor.prepareToPlay (sampleRate, blockSize);
     }
 
     void set (const juce::String& id, float plainValue) override
     {
-        auto* parameter = processor->parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-        processor->handleUpdateNowIfNeeded();
+        rig.set (id, plainValue);
+        rig.processor.handleUpdateNowIfNeeded();
     }
 
-    juce::MemoryBlock state() override
-    {
-        juce::MemoryBlock blob;
-        processor->getStateInformation (blob);
-        return blob;
-    }
-    void setState (const juce::MemoryBlock& blob) override { processor->setStateInformation (blob.getData(), (int) blob.getSize()); }
+    juce::MemoryBlock state() override { return rig.state(); }
+    void setState (const juce::MemoryBlock& blob) override { rig.setState (blob); }
     int latency (int expected) override
     {
-        test::pumpUntil ([&] { return processor->getLatencySamples() == expected; }, 3000);
-        return processor->getLatencySamples();
+        test::pumpUntil ([&] { return rig.processor.getLatencySamples() == expected; }, 3000);
+        return rig.processor.getLatencySamples();
     }
     void prepareAgain() override
     {
-        processor->releaseResources();
-        processor->prepareToPlay (sampleRate, blockSize);
+        rig.processor.releaseResources();
+        rig.processor.prepareToPlay (sampleRate, blockSize);
     }
 
-    std::unique_ptr<OrvantelAudioProcessor> processor;
+    test::ProcessorRig rig;
 
 private:
-    void processBlock (juce::AudioBuffer<float>& block) override
-    {
-        if (bypassed)
-            processor->processBlockBypassed (block, midi);
-        else
-            processor->processBlock (block, midi);
-    }
+    void processBlock (juce::AudioBuffer<float>& block) override { rig.play (block, bypassed); }
 
     bool bypassed;
-    juce::MidiBuffer midi;
 };
 
 struct Setting
@@ -253,19 +233,13 @@ juce::AudioBuffer<float> splitSum (const juce::AudioBuffer<float>& input, const 
     split.prepare (sampleRate);
     split.setTargets (crossovers, numBands);
     const int samples = input.getNumSamples();
-    juce::AudioBuffer<float> bands[5];
-    float* const* bandPointers[5];
-    for (int b = 0; b < 5; ++b)
-    {
-        bands[b].setSize (2, samples);
-        bandPointers[b] = bands[b].getArrayOfWritePointers();
-    }
-    split.process (input.getArrayOfReadPointers(), 2, samples, bandPointers);
+    test::BandBuffers bands (samples);
+    split.process (input.getArrayOfReadPointers(), 2, samples, bands.bands);
     juce::AudioBuffer<float> sum (2, samples);
     sum.clear();
     for (int b = 0; b < numBands; ++b)
         for (int c = 0; c < 2; ++c)
-            sum.addFrom (c, 0, bands[b], c, 0, samples);
+            sum.addFrom (c, 0, bands.samples[(size_t) b][(size_t) c].data(), samples);
     return sum;
 }
 
@@ -282,7 +256,6 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
 }
 
 constexpr float minus100dB = 1.0e-5f;
-constexpr double defaultCrossovers[4] = { 200.0, 2500.0, 8000.0, 16000.0 };
 }
 
 // The bands of the ZERO LATENCY split add up to an all-pass: every frequency comes out at its
@@ -369,7 +342,9 @@ TEST (Audio, SoloMuteAndLevelPerBand)
                     EXPECT_NEAR (db, c.expected[t], 0.1) << tones[t] << " Hz, channel " << ch;
             }
             if (c.silent)
+            {
                 EXPECT_LT (out.getMagnitude (ch, 0, out.getNumSamples()), minus100dB) << "channel " << ch;
+            }
         }
     }
 }
@@ -385,18 +360,23 @@ TEST (Audio, BypassesKeepTheBandsAlignedAndTheLatency)
     Signal signal;
     signal.noise = 0.5f;
     const std::vector<Setting> everything = {
-        { "level0", -24 }, { "level2", 6 }, { "solo1", 1 }, { "mute2", 1 }, { "out", -12 },
-        { "delta", 1 },    { "delta1", 1 }, { "bypass0", 1 },
+        { "level0", -24 },
+        { "level2", 6 },
+        { "solo1", 1 },
+        { "mute2", 1 },
+        { "out", -12 },
+        { "delta", 1 },
+        { "delta1", 1 },
+        { "bypass0", 1 },
     };
     const auto input = signal.render (0, (int) sampleRate / 2);
-    const auto expected = splitSum (input, defaultCrossovers, 3);
+    const auto expected = splitSum (input, defaultCrossovers.data(), 3);
     constexpr int settled = 4800; // past the band host's hold and fade-in after preparing
 
     for (int latency : { 0, 1000 })
     {
         SCOPED_TRACE (latency == 0 ? "no plug-ins" : "the delay fixture at 1000 samples in band 1");
-        auto check = [&] (Player& player)
-        {
+        auto check = [&] (Player& player) {
             const auto out = player.play (input.getNumSamples());
             EXPECT_LT (largestDifference (out, expected, settled + latency, 1.0f, latency), 1.0e-5f);
             EXPECT_EQ (player.latency (latency), latency);
@@ -461,6 +441,78 @@ TEST (Audio, PluginLatencyDelaysTheWholeOutput)
     EXPECT_EQ (plain.latency (0), 0);
 }
 
+// Plug-ins saved switched off come back switched off from a project: a band holding the gain
+// fixture at -20 dB and the delay fixture at 1000 samples, both off, is only delayed by the
+// delay's latency, so the output is what ORVANTEL without plug-ins plays, 1000 samples later.
+TEST (Audio, SlotsSavedOffComeBackOff)
+{
+    test::TemporaryHome home;
+    Signal signal;
+    signal.noise = 0.5f;
+    signal.tones.push_back ({ 200.0, 0.2f });
+    constexpr int latency = 1000;
+
+    PluginPlayer reopened (signal), plain (signal);
+    ASSERT_TRUE (reopened.host.loaded() && plain.host.loaded());
+    const auto gain = test::fixtures::gain(), delay = test::fixtures::delay();
+    reopened.setState (test::withSlots (reopened.state(), {
+                                                              { 1, 0, gain, test::pluginState (gain, "gain", -20.0f), false },
+                                                              { 1, 1, delay, test::pluginState (delay, "latency", (float) latency), false },
+                                                          }));
+    EXPECT_EQ (reopened.latency (latency), latency) << "a plug-in switched off keeps its latency";
+    reopened.prepareAgain();
+    plain.prepareAgain();
+
+    const auto document = test::documentOf (reopened.state());
+    ASSERT_NE (document, nullptr);
+    auto* band = document->getChildByName ("BANDS")->getChildElement (1);
+    ASSERT_EQ (band->getNumChildElements(), 2);
+    for (auto* slot : band->getChildIterator())
+        EXPECT_EQ (slot->getStringAttribute ("on"), juce::String ("0")) << slot->getChildByName ("PLUGIN")->getStringAttribute ("name");
+
+    const auto out = reopened.play ((int) sampleRate / 2);
+    const auto reference = plain.play ((int) sampleRate / 2);
+    constexpr int settled = 4 * blockSize; // the hold in whole blocks, then 10 ms of fade-in
+    EXPECT_EQ (largestDifference (out, reference, settled, 1.0f, latency), 0.0f);
+    EXPECT_GT (reference.getMagnitude (0, reference.getNumSamples()), 0.1f);
+}
+
+// SOLO counts only among the bands in play: band 4 soloed while there were five bands, then
+// three bands: all three play, as three bands without a solo do.
+TEST (Audio, SoloOfABandOutOfPlayDoesNotCount)
+{
+    test::TemporaryHome home;
+    const double tones[3] = { 20.0, 900.0, 18000.0 }; // bands 0, 1 and 2 of three
+    Signal signal;
+    for (double hz : tones)
+        signal.tones.push_back ({ hz, 0.25f });
+
+    PluginPlayer soloed (signal), plain (signal);
+    ASSERT_TRUE (soloed.host.loaded() && plain.host.loaded());
+    setAll (soloed, { { "bands", 5 }, { "solo4", 1 } });
+    soloed.settle();
+    const auto five = soloed.play ((int) sampleRate);
+    EXPECT_LT (decibels (amplitudeOf (five.getReadPointer (0), five.getNumSamples(), 20.0) / 0.25), -60.0)
+        << "with five bands only the soloed top band plays";
+
+    soloed.set ("bands", 3);
+    soloed.settle();
+    // The same crossovers (the band-count changes have moved them).
+    for (auto* id : { "cut1", "cut2", "cut3", "cut4" })
+        plain.host.parameter (id)->setValue (soloed.host.parameter (id)->getValue());
+    plain.settle();
+    plain.play ((int) sampleRate);
+    plain.settle();
+
+    const auto out = soloed.play ((int) sampleRate);
+    const auto reference = plain.play ((int) sampleRate);
+    for (int ch = 0; ch < 2; ++ch)
+        for (double hz : tones)
+            EXPECT_NEAR (decibels (amplitudeOf (out.getReadPointer (ch), out.getNumSamples(), hz) / 0.25), 0.0, 0.1)
+                << hz << " Hz, channel " << ch;
+    EXPECT_LT (largestDifference (out, reference, 0), 1.0e-5f);
+}
+
 // LEVEL, OUTPUT, SOLO, MUTE, BYPASS and DELTA changed mid-stream ramp over one block: on a
 // constant with a slow tone, no sample-to-sample step exceeds the signal's own largest step plus
 // one block's share of a full-scale gain change.
@@ -483,11 +535,20 @@ TEST (Audio, GainChangesRampWithoutSteps)
         bool audible; // on the constant, without band chains
     };
     const Change changes[] = {
-        { { "out", -24 }, true },   { { "out", 0 }, true },     { { "level0", -24 }, true },
-        { { "bypass", 1 }, true },  { { "bypass", 0 }, true },  { { "level0", 0 }, true },
-        { { "solo1", 1 }, true },   { { "solo1", 0 }, true },   { { "mute0", 1 }, true },
-        { { "mute0", 0 }, true },   { { "delta", 1 }, false },  { { "delta", 0 }, false },
-        { { "delta0", 1 }, false }, { { "delta0", 0 }, false },
+        { { "out", -24 }, true },
+        { { "out", 0 }, true },
+        { { "level0", -24 }, true },
+        { { "bypass", 1 }, true },
+        { { "bypass", 0 }, true },
+        { { "level0", 0 }, true },
+        { { "solo1", 1 }, true },
+        { { "solo1", 0 }, true },
+        { { "mute0", 1 }, true },
+        { { "mute0", 0 }, true },
+        { { "delta", 1 }, false },
+        { { "delta", 0 }, false },
+        { { "delta0", 1 }, false },
+        { { "delta0", 0 }, false },
     };
 
     float previous = player.play (blockSize).getSample (0, blockSize - 1);
@@ -509,7 +570,9 @@ TEST (Audio, GainChangesRampWithoutSteps)
         const float levelBefore = std::abs (before.getSample (0, blockSize - 1));
         const float levelAfter = std::abs (after.getSample (0, after.getNumSamples() - 1));
         if (change.audible)
+        {
             EXPECT_GT (std::abs (levelAfter - levelBefore), 0.1f) << "the change is heard";
+        }
     }
     EXPECT_LT (largestStep, ownStep + peak / blockSize);
 }
@@ -534,7 +597,8 @@ TEST (Audio, DeltaNullsWithoutPlugins)
         { "global DELTA", { { "delta", 1 } }, 0.0 },
         { "band DELTA", { { "delta1", 1 } }, 0.0 },
         { "band DELTA, whatever the levels, solo, mute and output say",
-          { { "delta2", 1 }, { "level2", -24 }, { "solo0", 1 }, { "mute2", 1 }, { "out", -24 } }, 0.0 },
+          { { "delta2", 1 }, { "level2", -24 }, { "solo0", 1 }, { "mute2", 1 }, { "out", -24 } },
+          0.0 },
         { "global DELTA with the output at -6 dB", { { "delta", 1 }, { "out", -6 } }, half - 1.0 },
     };
 

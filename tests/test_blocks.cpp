@@ -1,5 +1,4 @@
 // Block processing through the built plug-in: sub-blocks and the band-count transition.
-#include "engine/AppSettings.h"
 #include "engine/PluginProcessor.h"
 #include "tests/DcTrace.h"
 #include "tests/Slots.h"
@@ -13,16 +12,6 @@
 
 namespace
 {
-juce::AudioBuffer<float> noise (int channels, int samples, int seed)
-{
-    juce::AudioBuffer<float> buffer (channels, samples);
-    juce::Random random (seed);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-    return buffer;
-}
-
 void setNormalised (test::PluginHost& host, int index, float value)
 {
     host->getParameters()[index]->setValue (value);
@@ -35,7 +24,7 @@ constexpr int bandsIndex = 4;
 TEST (Blocks, LongHostBlockEqualsPreparedSizedBlocks)
 {
     test::TemporaryHome home;
-    appSettings.languageCache = 1;
+    test::ScopedLanguage english;
     OrvantelAudioProcessor whole, pieces;
     for (auto* p : { &whole, &pieces })
     {
@@ -46,7 +35,7 @@ TEST (Blocks, LongHostBlockEqualsPreparedSizedBlocks)
     test::pump (20);
 
     juce::MidiBuffer midi;
-    auto input = noise (2, 4096, 3);
+    auto input = test::randomBuffer (2, 4096, 3, 2.0f, -1.0f);
     juce::AudioBuffer<float> a (input);
     whole.processBlock (a, midi);
 
@@ -60,7 +49,6 @@ TEST (Blocks, LongHostBlockEqualsPreparedSizedBlocks)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 4096; ++i)
             ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << " sample " << i;
-    appSettings.languageCache = -1;
 }
 
 TEST (Blocks, BandCountChangeFadesOutWaitsAndFadesIn)
@@ -101,20 +89,8 @@ TEST (Blocks, BandCountChangeFadesOutWaitsAndFadesIn)
 // changed band out and in. The noise is low-passed, so that its own steps are small and a cut
 // would stand out; its own steps are those that ORVANTEL without plug-ins plays from it (the split
 // shifts phases, and so the steps too), and the compressors and the gate only tame it.
-//
-// In a fresh process: when the last ORVANTEL instance of a process goes, its JUCE shuts down and
-// calls ModuleExit on every plug-in module it hosted, and a DPF module such as the Zam ones then
-// breaks for every other host of the same process (here this test program's own JUCE, which
-// described them), so a later test that describes a Zam plug-in would crash.
 TEST (Blocks, RealPluginsInThreeBandsChangeWithoutClicks)
 {
-    juce::String output;
-    EXPECT_TRUE (test::runInFreshProcess ("BlocksChild.RealPluginsInThreeBandsChangeWithoutClicks", {}, &output)) << output;
-}
-
-TEST (BlocksChild, RealPluginsInThreeBandsChangeWithoutClicks)
-{
-    ORVANTEL_CHILD_ONLY;
     test::TemporaryHome home;
     test::PluginHost host, plain;
     ASSERT_TRUE (host.loaded() && plain.loaded()) << host.error;
@@ -187,8 +163,7 @@ TEST (BlocksChild, RealPluginsInThreeBandsChangeWithoutClicks)
             test::pump (1); // the message thread's turn: retired sets, latency updates
     }
 
-    auto largestStep = [] (const juce::AudioBuffer<float>& x)
-    {
+    auto largestStep = [] (const juce::AudioBuffer<float>& x) {
         float largest = 0.0f;
         for (int c = 0; c < 2; ++c)
             for (int i = 1; i < x.getNumSamples(); ++i)

@@ -2,6 +2,7 @@
 // the retire ring, with fixture plug-ins and zam-plugins in the slots.
 #include "engine/AppSettings.h"
 #include "tests/HostRig.h"
+#include "tests/helpers/BandBuffers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,7 @@ namespace
 // comes out of each band (wet and aligned dry) for the whole run.
 struct Player
 {
-    Player (ov::Host& h, int channelsIn, int blockIn) : host (h), channels (channelsIn), block (blockIn)
-    {
-        for (int b = 0; b < 5; ++b)
-        {
-            wet[b].setSize (2, block);
-            dry[b].setSize (2, block);
-        }
-    }
+    Player (ov::Host& h, int channelsIn, int blockIn) : host (h), channels (channelsIn), block (blockIn) {}
 
     float input (int band, int channel, long index) const
     {
@@ -33,24 +27,20 @@ struct Player
     {
         for (int k = 0; k < blocks; ++k)
         {
-            float* const* wetPointers[5];
-            float* const* dryPointers[5];
             for (int b = 0; b < 5; ++b)
-            {
                 for (int c = 0; c < 2; ++c)
+                {
                     for (int i = 0; i < block; ++i)
-                        wet[b].setSample (c, i, input (b, c, position + i));
-                dry[b].clear();
-                wetPointers[b] = wet[b].getArrayOfWritePointers();
-                dryPointers[b] = dry[b].getArrayOfWritePointers();
-            }
-            host.process (wetPointers, channels, block, mix, bypass, dryPointers, nullptr);
+                        wet.bands[b][c][i] = input (b, c, position + i);
+                    std::fill_n (dry.bands[b][c], block, 0.0f);
+                }
+            host.process (wet.bands, channels, block, mix, bypass, dry.bands, nullptr);
             for (int b = 0; b < 5; ++b)
                 for (int c = 0; c < channels; ++c)
                     for (int i = 0; i < block; ++i)
                     {
-                        wetOut[b][c].push_back (wet[b].getSample (c, i));
-                        dryOut[b][c].push_back (dry[b].getSample (c, i));
+                        wetOut[b][c].push_back (wet.bands[b][c][i]);
+                        dryOut[b][c].push_back (dry.bands[b][c][i]);
                     }
             position += block;
         }
@@ -61,7 +51,7 @@ struct Player
     long position = 0;
     float mix[5] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     bool bypass[5] {};
-    juce::AudioBuffer<float> wet[5], dry[5];
+    test::BandBuffers wet { block }, dry { block };
     std::vector<float> wetOut[5][2], dryOut[5][2];
 };
 
@@ -75,10 +65,21 @@ void settleLatency (test::Rig& rig, juce::AudioPluginInstance& plugin, int laten
 
 TEST (Chains, EveryBandIsAlignedToTheSlowest)
 {
-    struct Case { int channels; float mix; bool on; };
+    struct Case
+    {
+        int channels;
+        float mix;
+        bool on;
+    };
     const Case cases[] = {
-        { 1, 1.0f, true }, { 1, 1.0f, false }, { 1, 0.5f, true }, { 1, 0.5f, false },
-        { 2, 1.0f, true }, { 2, 1.0f, false }, { 2, 0.5f, true }, { 2, 0.5f, false },
+        { 1, 1.0f, true },
+        { 1, 1.0f, false },
+        { 1, 0.5f, true },
+        { 1, 0.5f, false },
+        { 2, 1.0f, true },
+        { 2, 1.0f, false },
+        { 2, 0.5f, true },
+        { 2, 0.5f, false },
     };
     for (auto& c : cases)
     {
@@ -199,15 +200,15 @@ TEST (Chains, TwoQuickPublicationsAdoptOnlyTheSecond)
     Player player (rig.host, 2, 64);
     player.play (20);
     ASSERT_TRUE (rig.install (1, 0, test::fixtures::gain()));
-    auto* first = rig.host.pendingSet.load();
+    auto* first = rig.host.getPendingSet();
     ASSERT_NE (first, nullptr);
     rig.host.setSlotOn (1, 0, false);
-    auto* second = rig.host.pendingSet.load();
+    auto* second = rig.host.getPendingSet();
     ASSERT_NE (second, first);
     player.play (40);
-    ASSERT_EQ (rig.host.currentSet, second);
-    ASSERT_EQ (rig.host.currentSet->chains[1]->entries.size(), 1u);
-    EXPECT_FALSE (rig.host.currentSet->chains[1]->entries[0].on);
+    ASSERT_EQ (rig.host.getCurrentSet(), second);
+    ASSERT_EQ (rig.host.getCurrentSet()->chains[1]->entries.size(), 1u);
+    EXPECT_FALSE (rig.host.getCurrentSet()->chains[1]->entries[0].on);
 }
 
 TEST (Chains, RealPluginsWithLatencyStayAligned)
@@ -216,11 +217,11 @@ TEST (Chains, RealPluginsWithLatencyStayAligned)
     ASSERT_TRUE (rig.install (0, 0, test::systemPlugin ("ZaMaximX2")));
     // ZamVerb keeps about 118 kB per load for good, which LeakSanitizer reports; ZaMultiCompX2
     // stands in for it there.
-   #if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
     ASSERT_TRUE (rig.install (2, 0, test::systemPlugin ("ZaMultiCompX2")));
-   #else
+#else
     ASSERT_TRUE (rig.install (2, 0, test::systemPlugin ("ZamVerb")));
-   #endif
+#endif
     EXPECT_EQ (rig.host.maxLatency.load(), 480);
 
     Player player (rig.host, 2, 256);
@@ -244,20 +245,20 @@ TEST (Chains, RetireRingLosesNothingAndFreesNothingTwice)
     auto gain = rig.slot (0, 0).instance;
 
     // 200 forced publications, each adopted (or kept waiting) without a timer tick.
-    ov::Host::ChainSet* last = nullptr;
+    const ov::Host::ChainSet* last = nullptr;
     for (int i = 0; i < 200; ++i)
     {
         rig.host.rebuildChains (true);
-        last = rig.host.pendingSet.load();
+        last = rig.host.getPendingSet();
         player.play (1);
     }
-    EXPECT_NE (rig.host.currentSet, last) << "the full ring holds back the adoption";
-    EXPECT_EQ ((rig.host.retireWrite.load() + 1) % ov::Host::retireRingSize, rig.host.retireRead.load());
+    EXPECT_NE (rig.host.getCurrentSet(), last) << "the full ring holds back the adoption";
+    EXPECT_EQ (rig.host.getRetireRingFreeSpace(), 0) << "full";
 
     rig.host.timerCallback();
-    EXPECT_EQ (rig.host.retireWrite.load(), rig.host.retireRead.load());
+    EXPECT_EQ (rig.host.getRetireRingFreeSpace(), ov::Host::retireRingSize - 1) << "empty";
     player.play (3);
-    EXPECT_EQ (rig.host.currentSet, last);
+    EXPECT_EQ (rig.host.getCurrentSet(), last);
     rig.host.timerCallback();
 
     // Only the live set and the slot still hold the plug-in.

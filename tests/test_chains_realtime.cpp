@@ -4,6 +4,7 @@
 #include "tests/AllocationCounter.h"
 #include "tests/HostRig.h"
 #include "tests/InProcessPlugins.h"
+#include "tests/helpers/BandBuffers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,8 @@ TEST (ChainsRealtime, ProcessAllocatesFreesAndLocksNothingWhileChainsChange)
     std::atomic<bool> stop { false };
     std::atomic<long> blocks { 0 };
     test::allocations::Counts counts;
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> wet[5], dry[5];
-        float* const* wetPointers[5];
-        float* const* dryPointers[5];
-        for (int b = 0; b < 5; ++b)
-        {
-            wet[b].setSize (2, 256);
-            dry[b].setSize (2, 256);
-            wetPointers[b] = wet[b].getArrayOfWritePointers();
-            dryPointers[b] = dry[b].getArrayOfWritePointers();
-        }
+    std::thread audio ([&] {
+        test::BandBuffers wet (256), dry (256);
         const float mix[5] { 1.0f, 0.5f, 1.0f, 0.25f, 1.0f };
         const bool bypass[5] { false, false, true, false, false };
 
@@ -39,8 +30,8 @@ TEST (ChainsRealtime, ProcessAllocatesFreesAndLocksNothingWhileChainsChange)
         {
             for (int b = 0; b < 5; ++b)
                 for (int c = 0; c < 2; ++c)
-                    juce::FloatVectorOperations::fill (wet[b].getWritePointer (c), 0.1f * (float) (b + 1), 256);
-            rig.host.process (wetPointers, 2, 256, mix, bypass, dryPointers, nullptr);
+                    juce::FloatVectorOperations::fill (wet.bands[b][c], 0.1f * (float) (b + 1), 256);
+            rig.host.process (wet.bands, 2, 256, mix, bypass, dry.bands, nullptr);
             ++blocks;
         }
         counts = test::allocations::stopCounting();

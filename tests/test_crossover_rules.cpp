@@ -1,4 +1,4 @@
-#include "engine/CrossoverRules.h"
+#include "engine/dsp/CrossoverRules.h"
 
 #include <gtest/gtest.h>
 
@@ -125,8 +125,7 @@ TEST (CrossoverRules, ConstrainPropertiesOverRandomInputs)
     std::uniform_real_distribution<double> unit (0.0, 1.0);
     const double specials[] = { notANumber, infinity, -infinity, 0.0, -1.0, 1e-310, 19.999999, 20.0, 20000.0, 20000.000001, 1e300 };
 
-    auto draw = [&]
-    {
+    auto draw = [&] {
         const double u = unit (random);
         if (u < 0.15)
             return specials[random() % std::size (specials)];
@@ -152,7 +151,9 @@ TEST (CrossoverRules, ConstrainPropertiesOverRandomInputs)
             ASSERT_GE (out[(size_t) i], 20.0);
             ASSERT_LE (out[(size_t) i], 20000.0);
             if (i > 0)
+            {
                 ASSERT_GE (out[(size_t) i], out[(size_t) i - 1] * sqrt2 * (1.0 - 1e-12));
+            }
         }
 
         const int p = std::clamp (pinned, 0, count - 1);

@@ -1,24 +1,14 @@
 // The radix-2 FFT: tables, accuracy against a long-double DFT, and the butterfly order.
-#include "engine/Fft.h"
+#include "engine/dsp/Fft.h"
+#include "tests/helpers/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 namespace
 {
 using Complex = std::complex<double>;
-
-std::vector<Complex> randomSignal (int n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> u (-1.0, 1.0);
-    std::vector<Complex> x ((size_t) n);
-    for (auto& v : x)
-        v = { u (rng), u (rng) };
-    return x;
-}
 
 // The plain decimation-in-time butterflies, one at a time, straight from the tables.
 void referenceTransform (const Fft& fft, std::vector<Complex>& data, bool inverse)
@@ -73,7 +63,7 @@ TEST (Fft, ForwardMatchesLongDoubleDft)
     const long double twoPi = 6.283185307179586476925286766559L;
     for (int n = 8; n <= 8192; n *= 2)
     {
-        const auto x = randomSignal (n, (unsigned) n);
+        const auto x = test::complexNoise (n, (unsigned) n);
         auto y = x;
         Fft fft;
         fft.setSize (n);
@@ -105,7 +95,7 @@ TEST (Fft, ForwardThenInverseGivesNTimesTheInput)
 {
     for (int n = 2; n <= 8192; n *= 2)
     {
-        const auto x = randomSignal (n, 7u + (unsigned) n);
+        const auto x = test::complexNoise (n, 7u + (unsigned) n);
         auto y = x;
         Fft fft;
         fft.setSize (n);
@@ -147,7 +137,7 @@ TEST (Fft, SameBitsAsOneButterflyAtATime)
         {
             Fft fft;
             fft.setSize (n);
-            auto expected = randomSignal (n, 99u);
+            auto expected = test::complexNoise (n, 99u);
             auto actual = expected;
             referenceTransform (fft, expected, inverse);
             fft.perform (actual.data(), inverse);

@@ -1,10 +1,11 @@
 // The FIR builder thread, the kernel hand-over between it and the audio thread, and the
 // kernels that the processor designs while preparing.
-#include "engine/AppSettings.h"
-#include "engine/FirDesign.h"
+#include "engine/FirBuilder.h"
 #include "engine/PluginProcessor.h"
-#include "tests/BandBuffers.h"
+#include "engine/dsp/FirDesign.h"
 #include "tests/TestHost.h"
+#include "tests/helpers/BandBuffers.h"
+#include "tests/helpers/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,46 +13,43 @@
 #include <random>
 #include <thread>
 
-// The tests' view of the processor's FIR hand-over.
-struct OrvantelProcessorProbe
-{
-    using Kernel = LinearPhaseKernel;
-    static LinearPhaseCrossover& engine (OrvantelAudioProcessor& p) { return p.linearPhase; }
-    static std::atomic<double>& request (OrvantelAudioProcessor& p, int i) { return p.firRequests[i]; }
-    static std::atomic<Kernel*>& handOver (OrvantelAudioProcessor& p, int i) { return p.firHandOver[i]; }
-    static int generation (OrvantelAudioProcessor& p) { return p.firGeneration.load(); }
-    static void collect (OrvantelAudioProcessor& p) { p.collectFirKernels(); }
-    static bool ready (OrvantelAudioProcessor& p, int numBands) { return p.firKernelsReady (numBands); }
-    static bool builderRunning (OrvantelAudioProcessor& p) { return p.firBuilder.isThreadRunning(); }
-};
-
 namespace
 {
-using Probe = OrvantelProcessorProbe;
-using Schedule = OrvantelAudioProcessor::FirBuilder::Schedule;
+using Schedule = FirBuilder::Schedule;
 
 struct FirBuilderTest : ::testing::Test
 {
     test::TemporaryHome home;
-    long createdBefore = 0, freedBefore = 0;
-
-    void SetUp() override
-    {
-        appSettings.languageCache = 1;
-        createdBefore = LinearPhaseKernel::created.load();
-        freedBefore = LinearPhaseKernel::freed.load();
-    }
-    void TearDown() override { appSettings.languageCache = -1; }
+    test::ScopedLanguage language;
+    long createdBefore = LinearPhaseKernel::created.load(), freedBefore = LinearPhaseKernel::freed.load();
 
     long designed() const { return LinearPhaseKernel::created.load() - createdBefore; }
     long alive() const { return designed() - (LinearPhaseKernel::freed.load() - freedBefore); }
 };
 
-void setParameter (OrvantelAudioProcessor& p, const char* id, float value)
+// A running FIR builder that feeds an engine of its own, and the mode it follows (the raw value
+// of the `mode` parameter). Prepared as the processor prepares them: the engine for the rate and
+// block size, the builder told of the rate and, in LINEAR PHASE, the kernels of the default
+// crossovers designed and offered at once.
+struct BuilderRig
 {
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+    BuilderRig() { builder.start(); }
+
+    void prepare (double rate, int blockSize)
+    {
+        engine.prepare (rate, blockSize);
+        builder.followSampleRate (rate);
+        if (mode.load() >= 0.5f)
+        {
+            for (int i = 0; i < maxCrossovers; ++i)
+                EXPECT_TRUE (engine.offerKernel (i, designLinearPhaseFir (defaultCrossovers[(size_t) i], rate).release()));
+        }
+    }
+
+    LinearPhaseCrossover engine;
+    std::atomic<float> mode { 0.0f };
+    FirBuilder builder { engine, mode }; // last: it stops before the engine goes
+};
 
 bool waitFor (const std::function<bool()>& done, int timeoutMs = 20000)
 {
@@ -70,9 +68,15 @@ TEST (FirBuilderSchedule, DesignsAtOnceFirstThenAfter50MillisecondsOfStillness)
 {
     Schedule s;
     s.follow (0);
-    struct Step { double request, now; bool build; const char* what; };
+    struct Step
+    {
+        std::optional<double> request;
+        double now;
+        bool build;
+        const char* what;
+    };
     const Step steps[] = {
-        { -1.0, 0.0, false, "a crossover not in use is never designed" },
+        { std::nullopt, 0.0, false, "a crossover not in use is never designed" },
         { 500.0, 10.0, true, "nothing built yet at this rate: at once" },
         { 500.0, 20.0, true, "still unbuilt until handed over" },
     };
@@ -100,9 +104,9 @@ TEST (FirBuilderSchedule, DesignsAtOnceFirstThenAfter50MillisecondsOfStillness)
     EXPECT_TRUE (s.shouldBuild (0, 500.0, 502.0));
     EXPECT_TRUE (s.shouldBuild (1, 3000.0, 502.0));
 
-    // A crossover dropped (-1) and raised again with its old value: nothing to do.
+    // A crossover dropped and raised again with its old value: nothing to do.
     s.built[2] = 8000.0;
-    EXPECT_FALSE (s.shouldBuild (2, -1.0, 600.0));
+    EXPECT_FALSE (s.shouldBuild (2, std::nullopt, 600.0));
     EXPECT_FALSE (s.shouldBuild (2, 8000.0, 700.0));
     EXPECT_FALSE (s.shouldBuild (2, 8000.0, 800.0));
 
@@ -117,8 +121,8 @@ TEST_F (FirBuilderTest, ConstructedAndDestroyedLeavesNoKernel)
     for (int i = 0; i < 3; ++i)
     {
         OrvantelAudioProcessor p;
-        setParameter (p, "mode", 1.0f);
-        EXPECT_TRUE (Probe::builderRunning (p));
+        test::setPlain (p, "mode", 1.0f);
+        EXPECT_TRUE (p.getFirBuilder().isRunning());
     }
     EXPECT_EQ (alive(), 0);
 }
@@ -127,49 +131,51 @@ TEST_F (FirBuilderTest, PreparingInLinearPhaseDesignsEveryActiveCrossover)
 {
     {
         OrvantelAudioProcessor p;
-        setParameter (p, "mode", 1.0f);
-        setParameter (p, "bands", 3.0f); // five bands
+        test::setPlain (p, "mode", 1.0f);
+        test::setPlain (p, "bands", 3.0f); // five bands
         p.prepareToPlay (48000.0, 512);
 
         // The kernels carry the crossovers as the parameters hold them (already spaced), as the
-        // first block will apply them.
-        auto& engine = Probe::engine (p);
+        // first block will apply them; a crossover that differs is not applied.
+        const auto& engine = p.getLinearPhase();
+        auto& builder = p.getFirBuilder();
         const double defaults[4] = { 200.0, 2500.0, 8000.0, 16000.0 };
+        double crossovers[4];
         for (int i = 0; i < 4; ++i)
         {
             EXPECT_EQ (engine.appliedFrequencies[i], (double) p.readCrossover (i));
             EXPECT_NEAR (engine.appliedFrequencies[i], defaults[i], 0.01);
             EXPECT_NE (engine.lowPass[i].getPendingKernel(), nullptr);
-            p.appliedCrossovers[i] = p.readCrossover (i);
+            crossovers[i] = p.readCrossover (i);
         }
         EXPECT_EQ (designed(), 4);
-        EXPECT_TRUE (Probe::ready (p, 5));
-        p.appliedCrossovers[3] += 1.0;
-        EXPECT_TRUE (Probe::ready (p, 4));
-        EXPECT_FALSE (Probe::ready (p, 5));
-        p.appliedCrossovers[3] -= 1.0;
+        EXPECT_TRUE (engine.appliesFrequencies (crossovers, 4));
+        crossovers[3] += 1.0;
+        EXPECT_TRUE (engine.appliesFrequencies (crossovers, 3));
+        EXPECT_FALSE (engine.appliesFrequencies (crossovers, 4));
+        crossovers[3] -= 1.0;
         EXPECT_EQ (p.getLatencySamples(), 9216 + p.host.maxLatency.load());
 
         // The same rate again keeps the generation and the kernels.
-        const int generation = Probe::generation (p);
+        const int generation = builder.getGeneration();
         p.prepareToPlay (48000.0, 256);
-        EXPECT_EQ (Probe::generation (p), generation);
-        EXPECT_TRUE (Probe::ready (p, 5));
+        EXPECT_EQ (builder.getGeneration(), generation);
+        EXPECT_TRUE (engine.appliesFrequencies (crossovers, 4));
 
         // A new rate withdraws every kernel and empties the hand-over slots before designing anew.
         auto stale = designLinearPhaseFir (1000.0, 48000.0);
-        Probe::handOver (p, 2).store (stale.release());
-        setParameter (p, "mode", 0.0f);
+        builder.handOver (2).store (stale.release());
+        test::setPlain (p, "mode", 0.0f);
         p.prepareToPlay (96000.0, 256);
-        EXPECT_EQ (Probe::generation (p), generation + 1);
+        EXPECT_EQ (builder.getGeneration(), generation + 1);
         for (int i = 0; i < 4; ++i)
         {
             EXPECT_EQ (engine.appliedFrequencies[i], 0.0);
             EXPECT_EQ (engine.lowPass[i].getCurrentKernel(), nullptr);
             EXPECT_EQ (engine.lowPass[i].getPendingKernel(), nullptr);
-            EXPECT_EQ (Probe::handOver (p, i).load(), nullptr);
+            EXPECT_EQ (builder.handOver (i).load(), nullptr);
         }
-        EXPECT_FALSE (Probe::ready (p, 5));
+        EXPECT_FALSE (engine.appliesFrequencies (crossovers, 4));
         EXPECT_EQ (p.getLatencySamples(), p.host.maxLatency.load());
     }
     EXPECT_EQ (alive(), 0);
@@ -178,22 +184,23 @@ TEST_F (FirBuilderTest, PreparingInLinearPhaseDesignsEveryActiveCrossover)
 TEST_F (FirBuilderTest, CollectedKernelsAreOfferedOrReturned)
 {
     {
-        OrvantelAudioProcessor p;
-        p.prepareToPlay (48000.0, 512);
-        auto& engine = Probe::engine (p);
+        BuilderRig rig;
+        rig.prepare (48000.0, 512);
+        auto& engine = rig.engine;
+        auto& builder = rig.builder;
 
         auto fits = designLinearPhaseFir (640.0, 48000.0);
         auto* fitsPtr = fits.get();
-        Probe::handOver (p, 1).store (fits.release());
-        Probe::handOver (p, 3).store (designLinearPhaseFir (640.0, 44100.0).release()); // stale rate
-        Probe::collect (p);
+        builder.handOver (1).store (fits.release());
+        builder.handOver (3).store (designLinearPhaseFir (640.0, 44100.0).release()); // stale rate
+        builder.collect();
 
         EXPECT_EQ (engine.lowPass[1].getPendingKernel(), fitsPtr);
         EXPECT_EQ (engine.appliedFrequencies[1], 640.0);
         EXPECT_EQ (engine.lowPass[3].getPendingKernel(), nullptr);
         EXPECT_EQ (engine.appliedFrequencies[3], 0.0);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ (Probe::handOver (p, i).load(), nullptr);
+            EXPECT_EQ (builder.handOver (i).load(), nullptr);
 
         // The builder frees the refused one within a few of its passes.
         EXPECT_TRUE (waitFor ([&] { return alive() == 1; }));
@@ -204,32 +211,33 @@ TEST_F (FirBuilderTest, CollectedKernelsAreOfferedOrReturned)
 TEST_F (FirBuilderTest, BuilderDesignsRequestedCrossoversOnlyInLinearPhase)
 {
     {
-        OrvantelAudioProcessor p;
-        p.prepareToPlay (48000.0, 512);
-        Probe::request (p, 0).store (300.0);
-        Probe::request (p, 1).store (3000.0);
+        BuilderRig rig;
+        rig.prepare (48000.0, 512);
+        auto& builder = rig.builder;
+        builder.request (0, 300.0);
+        builder.request (1, 3000.0);
 
         // ZERO LATENCY: nothing is designed, whatever is requested.
         juce::Thread::sleep (150);
         EXPECT_EQ (designed(), 0);
 
         // LINEAR PHASE: both requests at once (nothing built yet at this rate), and no other.
-        setParameter (p, "mode", 1.0f);
-        EXPECT_TRUE (waitFor ([&] { return Probe::handOver (p, 0).load() != nullptr
-                                           && Probe::handOver (p, 1).load() != nullptr; }));
-        EXPECT_EQ (Probe::handOver (p, 0).load()->frequency, 300.0);
-        EXPECT_EQ (Probe::handOver (p, 1).load()->frequency, 3000.0);
-        EXPECT_EQ (Probe::handOver (p, 0).load()->sampleRate, 48000.0);
+        rig.mode = 1.0f;
+        EXPECT_TRUE (waitFor ([&] { return builder.handOver (0).load() != nullptr
+                                           && builder.handOver (1).load() != nullptr; }));
+        EXPECT_EQ (builder.handOver (0).load()->frequency, 300.0);
+        EXPECT_EQ (builder.handOver (1).load()->frequency, 3000.0);
+        EXPECT_EQ (builder.handOver (0).load()->sampleRate, 48000.0);
         juce::Thread::sleep (100);
         EXPECT_EQ (designed(), 2);
-        EXPECT_EQ (Probe::handOver (p, 2).load(), nullptr);
+        EXPECT_EQ (builder.handOver (2).load(), nullptr);
 
         // The audio thread collects them; a crossover that moves gets a new kernel once the
         // value has settled.
-        Probe::collect (p);
-        Probe::request (p, 1).store (3500.0);
-        EXPECT_TRUE (waitFor ([&] { return Probe::handOver (p, 1).load() != nullptr; }));
-        EXPECT_EQ (Probe::handOver (p, 1).load()->frequency, 3500.0);
+        builder.collect();
+        builder.request (1, 3500.0);
+        EXPECT_TRUE (waitFor ([&] { return builder.handOver (1).load() != nullptr; }));
+        EXPECT_EQ (builder.handOver (1).load()->frequency, 3500.0);
         EXPECT_EQ (designed(), 3);
     }
     EXPECT_EQ (alive(), 0);
@@ -238,21 +246,19 @@ TEST_F (FirBuilderTest, BuilderDesignsRequestedCrossoversOnlyInLinearPhase)
 TEST_F (FirBuilderTest, EveryKernelIsFreedOnceWhateverTheThreadsDo)
 {
     // An audio thread that collects kernels and splits audio while the crossovers move, the
-    // band count changes, the sample rate changes between runs, and the processor goes while
+    // band count changes, the sample rate changes between runs, and the builder goes while
     // kernels are still on their way. Run under the sanitizers this also reports any kernel
     // freed twice or touched after it was freed.
     {
-        OrvantelAudioProcessor p;
-        setParameter (p, "mode", 1.0f);
-        setParameter (p, "bands", 3.0f);
+        BuilderRig rig;
+        rig.mode = 1.0f;
 
         const double rates[] = { 48000.0, 44100.0, 96000.0, 48000.0, 192000.0, 88200.0 };
         for (double rate : rates)
         {
-            p.prepareToPlay (rate, 256);
+            rig.prepare (rate, 256);
             std::atomic<bool> stop { false };
-            std::thread audio ([&]
-            {
+            std::thread audio ([&] {
                 std::mt19937 rng ((unsigned) rate);
                 const auto left = test::noise (256, 1), right = test::noise (256, 2);
                 const float* in[2] = { left.data(), right.data() };
@@ -265,11 +271,11 @@ TEST_F (FirBuilderTest, EveryKernelIsFreedOnceWhateverTheThreadsDo)
                         // Crossovers that jump, are dropped and come back.
                         const int active = 1 + (int) (rng() % 4);
                         for (int i = 0; i < 4; ++i)
-                            Probe::request (p, i).store (i < active ? 100.0 * (double) (1 + i) * (1.0 + (double) (rng() % 8))
-                                                                   : -1.0);
+                            rig.builder.request (i, i < active ? std::optional<double> (100.0 * (double) (1 + i) * (1.0 + (double) (rng() % 8)))
+                                                               : std::nullopt);
                     }
-                    Probe::collect (p);
-                    Probe::engine (p).process (in, 2, 256, 5, out.bands);
+                    rig.builder.collect();
+                    rig.engine.process (in, 2, 256, 5, out.bands);
                     ++block;
                     std::this_thread::sleep_for (std::chrono::microseconds (500));
                 }
@@ -289,16 +295,15 @@ TEST_F (FirBuilderTest, EveryKernelIsFreedOnceThroughBlockProcessing)
     // band count and the mode while an audio thread plays; the sample rate changes between runs.
     {
         OrvantelAudioProcessor p;
-        setParameter (p, "mode", 1.0f);
-        setParameter (p, "bands", 3.0f);
+        test::setPlain (p, "mode", 1.0f);
+        test::setPlain (p, "bands", 3.0f);
 
         std::mt19937 rng (11);
         for (double rate : { 48000.0, 96000.0, 44100.0, 192000.0 })
         {
             p.prepareToPlay (rate, 512);
             std::atomic<bool> stop { false };
-            std::thread audio ([&]
-            {
+            std::thread audio ([&] {
                 juce::MidiBuffer midi;
                 juce::AudioBuffer<float> buffer (2, 512);
                 while (! stop)
@@ -311,14 +316,14 @@ TEST_F (FirBuilderTest, EveryKernelIsFreedOnceThroughBlockProcessing)
             });
             for (int step = 0; step < 40; ++step)
             {
-                setParameter (p, ("cut" + juce::String (1 + (int) (rng() % 4))).toRawUTF8(),
-                              (float) (100.0 * (1.0 + (double) (rng() % 100))));
+                test::setPlain (p, "cut" + juce::String (1 + (int) (rng() % 4)),
+                                (float) (100.0 * (1.0 + (double) (rng() % 100))));
                 if (step % 10 == 9)
-                    setParameter (p, "bands", (float) (rng() % 4));
+                    test::setPlain (p, "bands", (float) (rng() % 4));
                 if (step == 25)
-                    setParameter (p, "mode", 0.0f);
+                    test::setPlain (p, "mode", 0.0f);
                 if (step == 32)
-                    setParameter (p, "mode", 1.0f);
+                    test::setPlain (p, "mode", 1.0f);
                 test::pump (5);
             }
             stop = true;

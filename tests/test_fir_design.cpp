@@ -1,6 +1,6 @@
 // The LINEAR PHASE low-pass: sizes per rate, taps, frequency response and partition spectra.
-#include "engine/Fft.h"
-#include "engine/FirDesign.h"
+#include "engine/dsp/Fft.h"
+#include "engine/dsp/FirDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +50,20 @@ TEST (FirDesign, BesselI0)
 
 TEST (FirDesign, SizesFollowTheSampleRate)
 {
-    struct Case { double rate; int length, partitionSize; };
+    struct Case
+    {
+        double rate;
+        int length, partitionSize;
+    };
     const Case cases[] = {
-        { 44100.0, 16384, 1024 }, { 48000.0, 16384, 1024 }, { 88199.0, 16384, 1024 },
-        { 88200.0, 32768, 2048 }, { 96000.0, 32768, 2048 }, { 176399.0, 32768, 2048 },
-        { 176400.0, 65536, 4096 }, { 192000.0, 65536, 4096 },
+        { 44100.0, 16384, 1024 },
+        { 48000.0, 16384, 1024 },
+        { 88199.0, 16384, 1024 },
+        { 88200.0, 32768, 2048 },
+        { 96000.0, 32768, 2048 },
+        { 176399.0, 32768, 2048 },
+        { 176400.0, 65536, 4096 },
+        { 192000.0, 65536, 4096 },
     };
     for (const auto& c : cases)
     {

@@ -57,7 +57,11 @@ TEST (Fixtures, GainScalesByItsParameterAndKeepsItInItsState)
 
 TEST (Fixtures, StereoOnlyGainRefusesMono)
 {
-    struct Case { juce::File bundle; bool mono, stereo; };
+    struct Case
+    {
+        juce::File bundle;
+        bool mono, stereo;
+    };
     for (const auto& c : { Case { test::fixtures::gain(), true, true },
                            Case { test::fixtures::stereoOnly(), false, true } })
     {

@@ -23,6 +23,7 @@ public:
     void fillInPluginDescription (juce::PluginDescription& description) const override { description.name = getName(); }
     const juce::String getName() const override { return "Instrument"; }
     void prepareToPlay (double, int) override {}
+    using PlainProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
@@ -48,7 +49,10 @@ float normalisedGain (juce::AudioProcessor& plugin)
 
 TEST (Host, SetNumBandsKeepsTwoToFive)
 {
-    struct Case { int given, expected; };
+    struct Case
+    {
+        int given, expected;
+    };
     ov::Host host;
     for (const auto& c : { Case { 7, 5 }, Case { 0, 2 }, Case { 1, 2 }, Case { 6, 5 }, Case { 2, 2 },
                            Case { 5, 5 }, Case { 4, 4 }, Case { -3, 2 }, Case { 3, 3 } })
@@ -60,7 +64,12 @@ TEST (Host, SetNumBandsKeepsTwoToFive)
 
 TEST (Host, InstallChecksTheBusLayout)
 {
-    struct Case { juce::File bundle; int channels; bool accepted; };
+    struct Case
+    {
+        juce::File bundle;
+        int channels;
+        bool accepted;
+    };
     const Case cases[] = {
         { test::systemPlugin ("ZamCompX2"), 2, true },
         { test::systemPlugin ("ZamGateX2"), 2, true },
@@ -119,7 +128,13 @@ TEST (Host, InstallChecksTheBusLayout)
 
 TEST (Host, RefusalTextsInBothLanguages)
 {
-    struct Case { bool english; int channels; std::optional<juce::File> bundle; const char* expected; };
+    struct Case
+    {
+        bool english;
+        int channels;
+        std::optional<juce::File> bundle;
+        const char* expected;
+    };
     const Case cases[] = {
         { true, 2, test::systemPlugin ("ZamComp"), "This plugin doesn't support stereo" },
         { false, 2, test::systemPlugin ("ZamComp"), "Este plugin no acepta estéreo" },
@@ -245,7 +260,11 @@ TEST (Host, PrepareWithTheSameChannelsPreparesEveryPluginAgain)
 
 TEST (Host, MoveSlotRotatesTheBand)
 {
-    struct Case { int from, to; const char* expected; };
+    struct Case
+    {
+        int from, to;
+        const char* expected;
+    };
     test::Rig rig;
     for (const auto& c : { Case { 0, 7, "BCDEFGHA" }, Case { 7, 0, "HABCDEFG" }, Case { 2, 5, "ABDEFCGH" },
                            Case { 5, 2, "ABFCDEGH" }, Case { 3, 3, "ABCDEFGH" }, Case { 6, 7, "ABCDEFHG" } })
@@ -266,7 +285,12 @@ TEST (Host, MoveSlotRotatesTheBand)
 
 TEST (Host, CopyToBandMakesRoomAtTheTarget)
 {
-    struct Case { const char* before; int target; const char* after; };
+    struct Case
+    {
+        const char* before;
+        int target;
+        const char* after;
+    };
     test::Rig rig;
     for (const auto& c : { Case { "A.CDEFGH", 5, "ACDEFXGH" }, Case { "ABCDEF.H", 5, "ABCDEXFH" },
                            Case { "........", 3, "...X...." }, Case { "ABC.....", 1, "AXBC...." },
@@ -292,7 +316,12 @@ TEST (Host, CopyToBandMakesRoomAtTheTarget)
 
 TEST (Host, CopyToAFullBandFails)
 {
-    struct Case { bool english; const char* source; const char* expected; };
+    struct Case
+    {
+        bool english;
+        const char* source;
+        const char* expected;
+    };
     test::Rig rig;
     for (const auto& c : { Case { true, "X.......", "The band is full" }, Case { false, "X.......", "La banda está llena" },
                            Case { true, "........", "The band is full" }, Case { false, "........", "La banda está llena" } })
@@ -346,7 +375,7 @@ TEST (Host, CopyFailsWhenTheDuplicateCannotBeCreated)
     auto* multiComp = rig.slot (2, 1).instance.get();
 
     for (auto factory : { decltype (rig.host.instanceFactory)(), decltype (rig.host.instanceFactory) (
-                              [] (const juce::PluginDescription&) { return std::unique_ptr<juce::AudioPluginInstance>(); }) })
+                                                                     [] (const juce::PluginDescription&) { return std::unique_ptr<juce::AudioPluginInstance>(); }) })
     {
         rig.host.instanceFactory = factory;
         juce::String error;
@@ -387,10 +416,10 @@ TEST (Host, ListensToTheLatencyOfItsLivePlugins)
     auto delay = rig.slot (0, 0).instance;
 
     test::setParameter (*delay, "latency", 480.0f);
-    ASSERT_TRUE (test::pumpUntil ([&] { return rig.host.latencyDirty.load(); }));
+    ASSERT_TRUE (test::pumpUntil ([&] { return rig.host.isLatencyChangePending(); }));
     EXPECT_EQ (delay->getLatencySamples(), 480);
     rig.host.timerCallback();
-    EXPECT_FALSE (rig.host.latencyDirty.load());
+    EXPECT_FALSE (rig.host.isLatencyChangePending());
 
     // Replaced and removed plug-ins are no longer heard.
     ASSERT_TRUE (rig.install (0, 0, test::fixtures::delay()));
@@ -399,7 +428,7 @@ TEST (Host, ListensToTheLatencyOfItsLivePlugins)
     test::setParameter (*delay, "latency", 960.0f);
     test::setParameter (*second, "latency", 960.0f);
     ASSERT_TRUE (test::pumpUntil ([&] { return delay->getLatencySamples() == 960 && second->getLatencySamples() == 960; }));
-    EXPECT_FALSE (rig.host.latencyDirty.load());
+    EXPECT_FALSE (rig.host.isLatencyChangePending());
 }
 
 TEST (Host, NonRealtimeReachesEveryPlugin)

@@ -118,7 +118,8 @@ TEST (Library, ReadingRules)
         { "every FAVORITES element, in order", "<R><FAVORITES>a</FAVORITES><X/><FAVORITES>b\nc</FAVORITES></R>", { "a", "b", "c" }, {} },
         { "the later PATHS of a format wins",
           "<R><PATHS format=\"VST3\" value=\"/a\"/><PATHS format=\"VST3\" value=\"/b\"/><PATHS value=\"/c\"/></R>",
-          {}, { { "VST3", "/b" }, { "", "/c" } } },
+          {},
+          { { "VST3", "/b" }, { "", "/c" } } },
     };
 
     for (const auto& c : cases)
@@ -140,7 +141,9 @@ TEST (Library, ReadingRules)
         EXPECT_EQ (library.knownPlugins.getNumTypes(), 0) << c.what;
         EXPECT_EQ (file.exists(), c.text.has_value()) << c.what;
         if (c.text)
+        {
             EXPECT_EQ (file.loadFileAsString(), juce::String::fromUTF8 (*c.text)) << c.what << ": the file stays untouched";
+        }
     }
 }
 
@@ -299,6 +302,32 @@ TEST (Library, CreatesAKnownPluginFromTheListsDescription)
     auto unknown = saved;
     unknown.uniqueId = current.uniqueId + 1;
     EXPECT_EQ (library.findKnownDescription (unknown).fileOrIdentifier, "/old/place/OrvantelGain.vst3");
+}
+
+// A file on the blacklist (it crashed, hung or held nothing in the scanner program) is not
+// loaded into the process, whether the description names it or the list's own description of the
+// plug-in does; taken off the blacklist, it loads again.
+TEST (Library, RefusesToCreateABlacklistedPlugin)
+{
+    test::TemporaryHome home;
+    ov::Library library (ov::Library::defaultListFile());
+    const auto gain = test::describe (test::fixtures::gain());
+    ASSERT_TRUE (gain.name.isNotEmpty());
+    auto saved = gain;
+    saved.fileOrIdentifier = "/old/place/OrvantelGain.vst3";
+
+    const auto loads = home.home().getChildFile ("loads.log");
+    library.knownPlugins.addToBlacklist (gain.fileOrIdentifier);
+    {
+        const test::ScopedVariable logLoads ("ORVANTEL_FIXTURE_LOG", loads.getFullPathName());
+        EXPECT_EQ (library.createInstance (gain), nullptr);
+        library.knownPlugins.addType (gain);
+        EXPECT_EQ (library.createInstance (saved), nullptr) << "the list's description names the file";
+    }
+    EXPECT_FALSE (loads.exists()) << "nothing was loaded";
+
+    library.knownPlugins.removeFromBlacklist (gain.fileOrIdentifier);
+    EXPECT_NE (library.createInstance (saved), nullptr);
 }
 
 TEST (Library, ProcessorsOfOneModuleShareOneLibrary)

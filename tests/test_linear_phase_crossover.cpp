@@ -1,26 +1,19 @@
 // The LINEAR PHASE engine: bands that add up to the delayed input, kernels per unit, sizes.
-#include "engine/FirDesign.h"
-#include "engine/LinearPhaseCrossover.h"
-#include "tests/BandBuffers.h"
+#include "engine/dsp/FirDesign.h"
+#include "engine/dsp/LinearPhaseCrossover.h"
+#include "tests/helpers/BandBuffers.h"
+#include "tests/helpers/Signals.h"
 
 #include <gtest/gtest.h>
-
 
 namespace
 {
 using test::noise;
 
+// Band buffers whose samples start at 99, so that what the engine leaves alone shows.
 struct Bands : test::BandBuffers
 {
     explicit Bands (int numSamples) : test::BandBuffers (numSamples, 99.0f) {}
-
-    float sum (int ch, int numBands, size_t t) const
-    {
-        double s = 0.0;
-        for (int b = 0; b < numBands; ++b)
-            s += storage[b][ch][t];
-        return (float) s;
-    }
 };
 
 // Runs the engine over the whole signal in blocks of blockSize.
@@ -32,15 +25,7 @@ void run (LinearPhaseCrossover& engine, const std::vector<float>* channels, int 
     {
         const int n = std::min (blockSize, total - pos);
         const float* in[2] = { channels[0].data() + pos, numChannels > 1 ? channels[1].data() + pos : nullptr };
-        float* bandPtrs[5][2];
-        float* const* bands[5];
-        for (int b = 0; b < 5; ++b)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                bandPtrs[b][ch] = out.storage[b][ch].data() + pos;
-            bands[b] = bandPtrs[b];
-        }
-        engine.process (in, numChannels, n, numBands, bands);
+        engine.process (in, numChannels, n, numBands, out.from (pos));
     }
 }
 
@@ -65,10 +50,12 @@ void releaseAll (LinearPhaseCrossover& engine)
 
 TEST (LinearPhaseCrossover, SizesAtEachRate)
 {
-    struct Case { double rate; int latency, length; };
-    const Case cases[] = { { 44100.0, 9216, 16384 }, { 48000.0, 9216, 16384 }, { 88199.0, 9216, 16384 },
-                           { 88200.0, 18432, 32768 }, { 96000.0, 18432, 32768 }, { 176400.0, 36864, 65536 },
-                           { 192000.0, 36864, 65536 } };
+    struct Case
+    {
+        double rate;
+        int latency, length;
+    };
+    const Case cases[] = { { 44100.0, 9216, 16384 }, { 48000.0, 9216, 16384 }, { 88199.0, 9216, 16384 }, { 88200.0, 18432, 32768 }, { 96000.0, 18432, 32768 }, { 176400.0, 36864, 65536 }, { 192000.0, 36864, 65536 } };
     LinearPhaseCrossover engine;
     EXPECT_EQ (engine.latency.load(), 0);
     EXPECT_EQ (engine.kernelLength, 0);
@@ -90,7 +77,7 @@ TEST (LinearPhaseCrossover, NothingBeforePrepare)
     const float* in[1] = { x.data() };
     engine.process (in, 1, 64, 3, out.bands);
     for (int b = 0; b < 5; ++b)
-        for (float v : out.storage[b][0])
+        for (float v : out.samples[(size_t) b][0])
             ASSERT_EQ (v, 99.0f);
 }
 
@@ -108,9 +95,9 @@ TEST (LinearPhaseCrossover, WithoutKernelsBandZeroIsTheDelayedInput)
         for (int ch = 0; ch < 2; ++ch)
             for (size_t t = 0; t < x[0].size(); ++t)
             {
-                ASSERT_EQ (out.storage[0][ch][t], t >= (size_t) latency ? x[ch][t - (size_t) latency] : 0.0f) << t;
+                ASSERT_EQ (out.samples[0][(size_t) ch][t], t >= (size_t) latency ? x[ch][t - (size_t) latency] : 0.0f) << t;
                 for (int b = 1; b < numBands; ++b)
-                    ASSERT_EQ (out.storage[b][ch][t], 0.0f);
+                    ASSERT_EQ (out.samples[(size_t) b][(size_t) ch][t], 0.0f);
             }
     }
 }
@@ -158,17 +145,16 @@ TEST (LinearPhaseCrossover, ImpulseComesOutAtTheLatency)
     for (size_t t = 0; t < x[0].size(); ++t)
         ASSERT_NEAR (out.sum (0, 5, t), t == (size_t) latency ? 1.0f : 0.0f, 1e-6) << t;
     // Band 0 alone is the low-pass, centred on the latency.
-    EXPECT_NEAR (out.storage[0][0][(size_t) latency], 2.0 * 120.0 / 48000.0, 1e-4);
+    EXPECT_NEAR (out.samples[0][0][(size_t) latency], 2.0 * 120.0 / 48000.0, 1e-4);
     // A mono block leaves the second channel alone.
     for (int b = 0; b < 5; ++b)
-        EXPECT_EQ (out.storage[b][1][0], 99.0f);
+        EXPECT_EQ (out.samples[(size_t) b][1][0], 99.0f);
     releaseAll (engine);
 }
 
 TEST (LinearPhaseCrossover, LongBlocksAreCutIntoTheLargestChunk)
 {
-    auto outputFor = [] (int maxBlock, int blockSize)
-    {
+    auto outputFor = [] (int maxBlock, int blockSize) {
         LinearPhaseCrossover engine;
         engine.prepare (48000.0, maxBlock);
         installKernels (engine, { 300.0, 3000.0 });
@@ -176,7 +162,7 @@ TEST (LinearPhaseCrossover, LongBlocksAreCutIntoTheLargestChunk)
         Bands out (30000);
         run (engine, x, 2, 3, out, blockSize);
         releaseAll (engine);
-        return out.storage[1][1];
+        return out.samples[1][1];
     };
     const auto reference = outputFor (512, 512);
     EXPECT_EQ (outputFor (512, 4096), reference);
@@ -201,8 +187,8 @@ TEST (LinearPhaseCrossover, SharedInputGivesTheSameBitsAsOneConvolver)
         alone.process (left.data() + pos, right.data() + pos, std::min (512, 40000 - pos));
     for (size_t t = 0; t < left.size(); ++t)
     {
-        ASSERT_EQ (out.storage[0][0][t], (float) left[t]) << t;
-        ASSERT_EQ (out.storage[0][1][t], (float) right[t]) << t;
+        ASSERT_EQ (out.samples[0][0][t], (float) left[t]) << t;
+        ASSERT_EQ (out.samples[0][1][t], (float) right[t]) << t;
     }
     alone.releaseKernels();
     while (auto* k = alone.takeRetiredKernel())
@@ -218,7 +204,7 @@ TEST (LinearPhaseCrossover, KernelsMustFitTheEngine)
     EXPECT_FALSE (engine.offerKernel (0, early.get())); // not prepared
 
     engine.prepare (48000.0, 512);
-    auto otherRate = designLinearPhaseFir (1000.0, 44100.0);  // same length, other rate
+    auto otherRate = designLinearPhaseFir (1000.0, 44100.0); // same length, other rate
     auto otherLength = designLinearPhaseFir (1000.0, 96000.0);
     EXPECT_FALSE (engine.offerKernel (1, otherRate.get()));
     EXPECT_FALSE (engine.offerKernel (1, otherLength.get()));

@@ -16,16 +16,6 @@ void setNormalised (test::PluginHost& host, const char* id, float value)
     host.parameter (id)->setValue (value);
 }
 
-juce::AudioBuffer<float> noise (int samples, int seed)
-{
-    juce::AudioBuffer<float> buffer (2, samples);
-    juce::Random random (seed);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (c, i, random.nextFloat() - 0.5f);
-    return buffer;
-}
-
 // Runs the whole signal through the plug-in in blocks of blockSize; returns the output.
 juce::AudioBuffer<float> play (test::PluginHost& host, const juce::AudioBuffer<float>& input, int blockSize)
 {
@@ -71,7 +61,11 @@ struct LinearPhasePlugin : ::testing::Test
 
 TEST_F (LinearPhasePlugin, LatencyFollowsTheSampleRate)
 {
-    struct Case { double rate; int latency; };
+    struct Case
+    {
+        double rate;
+        int latency;
+    };
     for (const auto& c : { Case { 48000.0, 9216 }, Case { 96000.0, 18432 }, Case { 192000.0, 36864 },
                            Case { 44100.0, 9216 }, Case { 88200.0, 18432 } })
     {
@@ -87,7 +81,7 @@ TEST_F (LinearPhasePlugin, BandsAddUpToTheInputDelayedByTheLatency)
         prepare (rate, 512);
         const int latency = host.latencyAfter (rate >= 88200.0 ? 18432 : 9216);
         ASSERT_EQ (latency, rate >= 88200.0 ? 18432 : 9216);
-        const auto input = noise (latency + 16384, 5);
+        const auto input = test::stereoNoise (latency + 16384, 5);
         const auto output = play (host, input, 512);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < output.getNumSamples(); ++i)
@@ -108,8 +102,7 @@ TEST_F (LinearPhasePlugin, SoloedLowestBandIsTheLowPass)
     juce::AudioBuffer<float> input (2, total);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < total; ++i)
-            input.setSample (c, i, (float) (0.5 * std::sin (2.0 * pi * 50.0 * i / 48000.0)
-                                            + 0.4 * std::sin (2.0 * pi * 1000.0 * i / 48000.0)));
+            input.setSample (c, i, (float) (0.5 * std::sin (2.0 * pi * 50.0 * i / 48000.0) + 0.4 * std::sin (2.0 * pi * 1000.0 * i / 48000.0)));
     const auto output = play (host, input, 512);
 
     // From one kernel length after the tones reach the output, the low tone alone.

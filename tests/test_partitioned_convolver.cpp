@@ -1,7 +1,8 @@
 // One partitioned convolver: delays, accuracy, channels, block sizes, kernel changes, and who
 // owns each kernel.
-#include "engine/FirDesign.h"
-#include "engine/PartitionedConvolver.h"
+#include "engine/dsp/FirDesign.h"
+#include "engine/dsp/PartitionedConvolver.h"
+#include "tests/helpers/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ constexpr double rate = 48000.0;
 
 std::vector<double> randomVector (int n, unsigned seed, double scale = 1.0)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> u (-scale, scale);
-    std::vector<double> v ((size_t) n);
-    for (auto& x : v)
-        x = u (rng);
-    return v;
+    return test::uniformNoise (n, seed, -scale, scale);
 }
 
 std::unique_ptr<LinearPhaseKernel> kernelFromTaps (const std::vector<double>& taps)
@@ -78,10 +74,16 @@ void drain (PartitionedConvolver& conv)
 
 TEST (PartitionedConvolver, SizesAtEachRate)
 {
-    struct Case { double rate; int length, partitionSize, latency, crossfade; };
+    struct Case
+    {
+        double rate;
+        int length, partitionSize, latency, crossfade;
+    };
     const Case cases[] = {
-        { 44100.0, 16384, 1024, 9216, 882 },   { 48000.0, 16384, 1024, 9216, 960 },
-        { 96000.0, 32768, 2048, 18432, 1920 }, { 192000.0, 65536, 4096, 36864, 3840 },
+        { 44100.0, 16384, 1024, 9216, 882 },
+        { 48000.0, 16384, 1024, 9216, 960 },
+        { 96000.0, 32768, 2048, 18432, 1920 },
+        { 192000.0, 65536, 4096, 36864, 3840 },
     };
     for (const auto& c : cases)
     {
@@ -167,8 +169,7 @@ TEST (PartitionedConvolver, BlockSizesDoNotChangeTheOutput)
     const auto taps = randomVector (L, 8, 1.0 / 128.0);
     const auto left = randomVector (2 * L, 9), right = randomVector (2 * L, 10);
 
-    auto outputFor = [&] (int blockSize)
-    {
+    auto outputFor = [&] (int blockSize) {
         PartitionedConvolver conv;
         conv.prepare (L, P, rate);
         EXPECT_TRUE (conv.offerKernel (kernelFromTaps (taps).release()));

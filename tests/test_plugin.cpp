@@ -1,6 +1,6 @@
 // The built ORVANTEL.vst3 as a host sees it: identity, buses, parameters, latency.
 #include "engine/Parameters.h"
-#include "engine/ZeroLatencyCrossover.h"
+#include "engine/dsp/ZeroLatencyCrossover.h"
 #include "tests/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +37,9 @@ std::vector<ParameterExpectation> expectedParameters()
     static std::vector<std::string> storage;
     storage.clear();
     storage.reserve (5 * 6 * 3);
-    const char* prefixes[][2] = { { "Solo", "Solo" }, { "Mute", "Silencio" }, { "Bypass", "Bypass" },
-                                  { "Mix", "Mezcla" }, { "Level", "Nivel" }, { "Delta", "Delta" } };
+    const char* prefixes[][2] = { { "Solo", "Solo" }, { "Mute", "Silencio" }, { "Bypass", "Bypass" }, { "Mix", "Mezcla" }, { "Level", "Nivel" }, { "Delta", "Delta" } };
     const char* ids[] = { "solo", "mute", "bypass", "mix", "level", "delta" };
-    const char* defaults[][2] = { { "Off", "Off" }, { "Off", "Off" }, { "Off", "Off" },
-                                  { "100 %", "100 %" }, { "0.0 dB", "0,0 dB" }, { "Off", "Off" } };
+    const char* defaults[][2] = { { "Off", "Off" }, { "Off", "Off" }, { "Off", "Off" }, { "100 %", "100 %" }, { "0.0 dB", "0,0 dB" }, { "Off", "Off" } };
     for (int band = 0; band < 5; ++band)
         for (int k = 0; k < 6; ++k)
         {
@@ -96,7 +94,12 @@ void checkParameters (bool english)
     auto& out = parameterAt (host, 36);
     const juce::String dot = english ? "." : ",";
 
-    struct Case { juce::AudioProcessorParameter* p; const char* text; juce::String shown; };
+    struct Case
+    {
+        juce::AudioProcessorParameter* p;
+        const char* text;
+        juce::String shown;
+    };
     const Case cases[] = {
         { &cut1, "200", "200" + dot + "0 Hz" },
         { &cut1, "999.9", "999" + dot + "9 Hz" },
@@ -150,7 +153,11 @@ TEST (Plugin, IdentityAndBusLayouts)
     EXPECT_EQ (host->getBypassParameter(), host->getParameters()[37]);
 
     using Set = juce::AudioChannelSet;
-    struct Case { Set in, out; bool accepted; };
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
     const Case cases[] = {
         { Set::stereo(), Set::stereo(), true },
         { Set::mono(), Set::mono(), true },

@@ -1,5 +1,4 @@
 // The processor object itself, in this process: what a VST3 host cannot show directly.
-#include "engine/AppSettings.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "tests/TestHost.h"
@@ -14,8 +13,7 @@ namespace
 struct ProcessorTest : ::testing::Test
 {
     test::TemporaryHome home;
-    void SetUp() override { appSettings.languageCache = 1; }
-    void TearDown() override { appSettings.languageCache = -1; }
+    test::ScopedLanguage language;
 };
 
 juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
@@ -39,12 +37,20 @@ TEST_F (ProcessorTest, SmallOverridesAndLayouts)
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
 
     using Set = juce::AudioChannelSet;
-    struct Case { Set in, out; bool accepted; };
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
     const Case cases[] = {
-        { Set::stereo(), Set::stereo(), true },   { Set::mono(), Set::mono(), true },
-        { Set::mono(), Set::stereo(), false },    { Set::stereo(), Set::mono(), false },
-        { Set::disabled(), Set::stereo(), false }, { Set::stereo(), Set::disabled(), false },
-        { Set::disabled(), Set::disabled(), false }, { Set::quadraphonic(), Set::quadraphonic(), false },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::stereo(), Set::disabled(), false },
+        { Set::disabled(), Set::disabled(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), false },
     };
     for (auto& c : cases)
         EXPECT_EQ (p.isBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted)
@@ -56,10 +62,13 @@ TEST_F (ProcessorTest, SmallOverridesAndLayouts)
 
 TEST_F (ProcessorTest, ValueTextsAtTheirThresholds)
 {
-    struct Case { juce::String text, english, spanish; };
+    struct Case
+    {
+        juce::String text, english, spanish;
+    };
     for (int english : { 1, 0 })
     {
-        appSettings.languageCache = english;
+        language.setEnglish (english != 0);
         const Case cases[] = {
             { frequencyToText (200.0f, 0), "200.0 Hz", "200,0 Hz" },
             { frequencyToText (999.9f, 0), "999.9 Hz", "999,9 Hz" },
@@ -76,13 +85,21 @@ TEST_F (ProcessorTest, ValueTextsAtTheirThresholds)
             EXPECT_EQ (c.text, english ? c.english : c.spanish);
     }
 
-    struct Parse { float value, expected; };
+    struct Parse
+    {
+        float value, expected;
+    };
     const Parse parses[] = {
-        { textToFrequency ("1,5k"), 1500.0f }, { textToFrequency ("1.5 kHz"), 1500.0f },
-        { textToFrequency ("1.5K"), 1500.0f }, { textToFrequency ("800 Hz"), 800.0f },
-        { textToFrequency ("Hz"), 0.0f },      { textToFrequency ("30k"), 30000.0f },
-        { textToDecibels ("+3,5 dB"), 3.5f },  { textToDecibels ("-6 dB"), -6.0f },
-        { textToFrequency ("nan"), 0.0f },     { textToDecibels ("nan"), 0.0f },
+        { textToFrequency ("1,5k"), 1500.0f },
+        { textToFrequency ("1.5 kHz"), 1500.0f },
+        { textToFrequency ("1.5K"), 1500.0f },
+        { textToFrequency ("800 Hz"), 800.0f },
+        { textToFrequency ("Hz"), 0.0f },
+        { textToFrequency ("30k"), 30000.0f },
+        { textToDecibels ("+3,5 dB"), 3.5f },
+        { textToDecibels ("-6 dB"), -6.0f },
+        { textToFrequency ("nan"), 0.0f },
+        { textToDecibels ("nan"), 0.0f },
     };
     for (auto& c : parses)
         EXPECT_FLOAT_EQ (c.value, c.expected);
@@ -100,14 +117,24 @@ TEST_F (ProcessorTest, NonFiniteParameterValuesReadAsDefaults)
     for (auto* id : { "bands", "mode", "cut2", "mix3" })
         p.parameters.getRawParameterValue (id)->store (nan);
     EXPECT_EQ (p.readBandCount(), 3);
-    EXPECT_EQ (p.readMode(), 0);
+    EXPECT_EQ (p.readMode(), CrossoverMode::zeroLatency);
     EXPECT_FLOAT_EQ (p.readCrossover (1), 2500.0f);
     EXPECT_FLOAT_EQ (p.readBandParameter (3, OrvantelAudioProcessor::bMix), 100.0f);
 
-    struct Case { const char* id; float raw; int bands, mode; };
+    struct Case
+    {
+        const char* id;
+        float raw;
+        int bands;
+        CrossoverMode mode;
+    };
+    constexpr auto zeroLatency = CrossoverMode::zeroLatency, linearPhase = CrossoverMode::linearPhase;
     const Case cases[] = {
-        { "bands", 7.0f, 5, 0 }, { "bands", -3.0f, 2, 0 }, { "bands", std::numeric_limits<float>::infinity(), 3, 0 },
-        { "mode", 4.0f, 3, 1 },  { "mode", -1.0f, 3, 0 },
+        { "bands", 7.0f, 5, zeroLatency },
+        { "bands", -3.0f, 2, zeroLatency },
+        { "bands", std::numeric_limits<float>::infinity(), 3, zeroLatency },
+        { "mode", 4.0f, 3, linearPhase },
+        { "mode", -1.0f, 3, zeroLatency },
     };
     for (auto& c : cases)
     {
@@ -128,10 +155,12 @@ TEST_F (ProcessorTest, NonFiniteParameterValuesReadAsDefaults)
 TEST_F (ProcessorTest, FreshProcessorHasTheDocumentedDefaults)
 {
     OrvantelAudioProcessor p;
-    struct Case { const char* id; float value; };
-    const Case cases[] = { { "cut1", 200.0f }, { "cut2", 2500.0f }, { "cut3", 8000.0f }, { "cut4", 16000.0f },
-                           { "bands", 1.0f },  { "mode", 0.0f },    { "out", 0.0f },     { "bypass", 0.0f },
-                           { "delta", 0.0f } };
+    struct Case
+    {
+        const char* id;
+        float value;
+    };
+    const Case cases[] = { { "cut1", 200.0f }, { "cut2", 2500.0f }, { "cut3", 8000.0f }, { "cut4", 16000.0f }, { "bands", 1.0f }, { "mode", 0.0f }, { "out", 0.0f }, { "bypass", 0.0f }, { "delta", 0.0f } };
     for (auto& c : cases)
         EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue (c.id)->load(), c.value) << c.id;
     for (int b = 0; b < 5; ++b)
@@ -220,8 +249,7 @@ TEST_F (ProcessorTest, BandCountChangeAndHostThreadCallsHaveOneWriter)
     OrvantelAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
     std::atomic<bool> done { false };
-    std::thread hostThread ([&]
-    {
+    std::thread hostThread ([&] {
         juce::MemoryBlock state;
         for (int i = 0; i < 20; ++i)
         {

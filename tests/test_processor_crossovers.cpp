@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 #include "tests/AllocationCounter.h"
 #include "tests/TestHost.h"
+#include "tests/helpers/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,15 @@
 namespace
 {
 // One processor on the message thread, with settings in a temporary home.
-struct Session
+struct Session : test::ProcessorRig
 {
-    void set (const juce::String& id, float plainValue)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
-
     void setCut (int index, double hz) { set ("cut" + juce::String (index + 1), (float) hz); }
-    double cut (int index) { return processor.parameters.getRawParameterValue ("cut" + juce::String (index + 1))->load(); }
+    double cut (int index) { return get ("cut" + juce::String (index + 1)); }
 
-    // Switches the band count as the window or the host does and runs the update it posts.
+    // Switches the band count as the window or the host does and runs the update it asks for.
     void switchBands (int count)
     {
-        set ("bands", (float) (count - 2));
-        EXPECT_TRUE (processor.isUpdatePending());
-        processor.handleUpdateNowIfNeeded();
+        EXPECT_TRUE (setBandCount (count));
         EXPECT_EQ (processor.host.numBands, count);
     }
 
@@ -35,12 +28,8 @@ struct Session
     {
         juce::AudioBuffer<float> buffer (2, 64);
         buffer.clear();
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
+        play (buffer);
     }
-
-    test::TemporaryHome home;
-    OrvantelAudioProcessor processor;
 };
 
 // One step of a scenario: switch to a band count (bands > 0), or set a crossover parameter.
@@ -72,15 +61,15 @@ TEST (ProcessorCrossovers, BandCountChangesRedistributeTheCrossovers)
     const Case cases[] = {
         { "3 to 4 fills the widest gap", { bands (4) }, { 200, 707.1067811865476, 2500, 16000 } },
         { "3 to 5", { bands (5) }, { 63.245553203367585, 200, 707.1067811865476, 2500 } },
-        { "3 to 2 to 5: of equal gaps the lowest wins", { bands (2), bands (5) },
-          { 63.245553203367585, 200, 632.4555320336759, 2000 } },
+        { "3 to 2 to 5: of equal gaps the lowest wins", { bands (2), bands (5) }, { 63.245553203367585, 200, 632.4555320336759, 2000 } },
         { "5 to 3 keeps the lowest", { bands (5), bands (3) }, { 63.245553203367585, 200, 707.1067811865476, 2500 } },
-        { "crowded crossovers are spaced first", { cut (1, 210), bands (4) },
-          { 200, 282.84271247461902, 2378.414230005442, 16000 } },
+        { "crowded crossovers are spaced first", { cut (1, 210), bands (4) }, { 200, 282.84271247461902, 2378.414230005442, 16000 } },
         { "4 to 3 to 4 brings the 4-band set back",
-          { bands (4), cut (2, 5000), bands (3), cut (2, 12000), bands (4) }, { 200, 707.1067811865476, 5000, 16000 } },
+          { bands (4), cut (2, 5000), bands (3), cut (2, 12000), bands (4) },
+          { 200, 707.1067811865476, 5000, 16000 } },
         { "a remembered crossover that no longer fits gives way to the widest gap",
-          { bands (4), cut (2, 5000), bands (3), cut (1, 4000), bands (4) }, { 200, 894.4271909999159, 4000, 16000 } },
+          { bands (4), cut (2, 5000), bands (3), cut (1, 4000), bands (4) },
+          { 200, 894.4271909999159, 4000, 16000 } },
     };
 
     for (const auto& c : cases)
@@ -106,11 +95,12 @@ TEST (ProcessorCrossovers, BandCountChangeRemembersTheSpacedSetOfTheOldCount)
     session.switchBands (4);
 
     auto& p = session.processor;
-    EXPECT_TRUE (p.rememberedValid[3 - 2]);
-    EXPECT_FALSE (p.rememberedValid[4 - 2]);
+    const auto& crossovers = p.getCrossovers();
+    ASSERT_TRUE (crossovers.getRemembered (3).has_value());
+    EXPECT_FALSE (crossovers.getRemembered (4).has_value());
     const double expected[4] = { 200, 282.84271247461902, 8000, 16000 };
     for (int i = 0; i < 4; ++i)
-        expectNear (p.rememberedCrossovers[3 - 2][i], expected[i], i);
+        expectNear ((*crossovers.getRemembered (3))[(size_t) i], expected[i], i);
 }
 
 TEST (ProcessorCrossovers, BlocksApplyChangedParametersSpaced)
@@ -180,12 +170,15 @@ TEST (ProcessorCrossovers, BlocksApplyChangedParametersSpaced)
             if (update.prepareFirst)
                 p.prepareToPlay (48000, 512);
 
-            const double before = update.kept >= 0 ? p.appliedCrossovers[update.kept] : 0.0;
+            const auto& applied = p.getCrossovers().getApplied();
+            const double before = update.kept >= 0 ? applied[(size_t) update.kept] : 0.0;
             session.playBlock();
             for (int i = 0; i < (int) update.expectedApplied.size(); ++i)
-                expectNear (p.appliedCrossovers[i], update.expectedApplied[(size_t) i], i);
+                expectNear (applied[(size_t) i], update.expectedApplied[(size_t) i], i);
             if (update.kept >= 0)
-                EXPECT_EQ (p.appliedCrossovers[update.kept], before);
+            {
+                EXPECT_EQ (applied[(size_t) update.kept], before);
+            }
 
             // Spacing is applied, never written back into the parameters.
             for (int i = 0; i < 4; ++i)
@@ -215,6 +208,6 @@ TEST (ProcessorCrossovers, ChangedCrossoversAllocateNothingOnTheAudioThread)
         test::allocations::startCounting();
         p.processBlock (buffer, midi);
         EXPECT_EQ (test::allocations::stopCounting().total(), 0) << hz;
-        expectNear (p.appliedCrossovers[0], hz, 0);
+        expectNear (p.getCrossovers().getApplied()[0], hz, 0);
     }
 }

@@ -3,7 +3,6 @@
 // Measured on the processor in this process: through the built plug-in the count would include
 // JUCE's VST3 wrapper, whose process call itself allocates, frees and takes its callback lock on
 // every block.
-#include "engine/AppSettings.h"
 #include "engine/PluginProcessor.h"
 #include "tests/AllocationCounter.h"
 #include "tests/InProcessPlugins.h"
@@ -18,22 +17,16 @@
 
 // Ten seconds at 48 kHz with every parameter automated between blocks, the band count and the
 // mode switched every second until 8.5 s, host blocks of every size (empty, single samples, longer than
-// prepared) and now and then the host's bypass.
-//
-// The one exception is JUCE's message post at the end of a mode or band-count transition, when
-// the processor asks the message thread to report the new latency (triggerAsyncUpdate). On Linux
-// that post locks the message queue's mutex, appends to the queue (which reallocates its array
-// when it has no room) and releases the lock around writing a byte to the queue's socket, so it
-// may count one allocation and two locks, and no free. It is allowed exactly in the blocks after
-// which the processor's update is pending, which the test makes sure was not the case before
-// them.
+// prepared) and now and then the host's bypass: not one allocation, free or lock in any block,
+// the ends of the transitions included (they only ask the message thread to report the new
+// latency).
 TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothing)
 {
     if (! test::allocations::available())
         GTEST_SKIP() << "the sanitizer owns the allocator";
 
     test::TemporaryHome home;
-    appSettings.languageCache = 1;
+    test::ScopedLanguage english;
     {
         OrvantelAudioProcessor p;
         p.prepareToPlay (48000.0, 512);
@@ -50,7 +43,7 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothing)
         const int bandSequence[] = { 5, 2, 4, 3 };
 
         std::int64_t played = 0, nextSwitch = 24000;
-        int block = 0, switches = 0, postingBlocks = 0, offendingBlocks = 0;
+        int block = 0, switches = 0, requestingBlocks = 0, offendingBlocks = 0;
         std::ostringstream offending; // the first few
         while (played < 480000)
         {
@@ -70,7 +63,7 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothing)
                 ++switches;
                 nextSwitch += 48000;
             }
-            // The message thread's side: the band-count update and whatever the last block posted.
+            // The message thread's side: the band-count update and whatever the last block asked for.
             ASSERT_TRUE (test::pumpUntil ([&] { return ! p.isUpdatePending(); }));
             if (block % 7 == 0)
                 p.readSpectrumSamples (spectrum);
@@ -89,34 +82,31 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothing)
                 p.processBlock (hostBlock, midi);
             const auto counts = test::allocations::stopCounting();
 
-            const bool posted = p.isUpdatePending();
-            postingBlocks += posted ? 1 : 0;
-            const bool allowed = posted ? counts.allocations <= 1 && counts.frees == 0 && counts.locks <= 2
-                                        : counts.total() == 0;
-            if (! allowed && ++offendingBlocks <= 10)
-                offending << "block " << block << (posted ? " (posted)" : "") << ": " << counts.allocations
-                          << " allocations, " << counts.frees << " frees, " << counts.locks << " locks\n";
+            const bool requested = p.isUpdatePending();
+            requestingBlocks += requested ? 1 : 0;
+            if (counts.total() != 0 && ++offendingBlocks <= 10)
+                offending << "block " << block << (requested ? " (end of a transition)" : "") << ": "
+                          << counts.allocations << " allocations, " << counts.frees << " frees, "
+                          << counts.locks << " locks\n";
             played += n;
             ++block;
         }
         EXPECT_EQ (offendingBlocks, 0) << offending.str();
-        EXPECT_EQ (postingBlocks, switches) << "one post at the end of each transition";
+        EXPECT_EQ (requestingBlocks, switches) << "one latency report asked for at the end of each transition";
         EXPECT_EQ (switches, 9);
     }
-    appSettings.languageCache = -1;
 }
 
 // The same rule while the message thread changes the band chains under the playing audio thread:
 // it installs, switches off, moves, copies and removes plug-ins in the band host and changes a
 // plug-in's latency, and after every round switches the band count, so that transitions run
 // too. The audio thread plays host blocks of every size (the host's bypass now and then) as fast
-// as it can. The plug-ins live in this process (see tests/InProcessPlugins.h). The only counts
-// allowed are those of the message post at the end of a transition, as above: at most one
-// allocation and two locks, no free, in at most one block per band-count switch.
+// as it can. The plug-ins live in this process (see tests/InProcessPlugins.h). Not one block may
+// count anything.
 TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothingWhileChainsChange)
 {
     test::TemporaryHome home;
-    appSettings.languageCache = 1;
+    test::ScopedLanguage english;
     {
         OrvantelAudioProcessor p;
         p.prepareToPlay (48000.0, 512);
@@ -127,10 +117,9 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothingWhileChainsChange)
 
         std::atomic<bool> stop { false };
         std::atomic<long> blocks { 0 };
-        long countedBlocks = 0, offendingBlocks = 0;
+        long offendingBlocks = 0;
         std::ostringstream offending; // the first few
-        std::thread audio ([&]
-        {
+        std::thread audio ([&] {
             juce::Random random (11);
             juce::AudioBuffer<float> buffer (2, 1500);
             juce::MidiBuffer midi;
@@ -150,22 +139,16 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothingWhileChainsChange)
                     p.processBlock (hostBlock, midi);
                 const auto counts = test::allocations::stopCounting();
 
-                if (counts.total() > 0)
-                {
-                    ++countedBlocks;
-                    const bool likeThePost = counts.allocations <= 1 && counts.frees == 0 && counts.locks <= 2;
-                    if (! likeThePost && ++offendingBlocks <= 10)
-                        offending << "block " << block << ": " << counts.allocations << " allocations, "
-                                  << counts.frees << " frees, " << counts.locks << " locks\n";
-                }
+                if (counts.total() > 0 && ++offendingBlocks <= 10)
+                    offending << "block " << block << ": " << counts.allocations << " allocations, "
+                              << counts.frees << " frees, " << counts.locks << " locks\n";
                 blocks.store (block + 1);
             }
         });
 
         const int bandSequence[] = { 5, 2, 4, 3 };
         int switches = 0;
-        test::changeChains (p.host, 8, [&] (int round)
-        {
+        test::changeChains (p.host, 8, [&] (int round) {
             bands->setValueNotifyingHost (bands->convertTo0to1 ((float) (bandSequence[round % 4] - 2)));
             ++switches;
             test::pump (60);
@@ -178,8 +161,6 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothingWhileChainsChange)
         if (test::allocations::available())
         {
             EXPECT_EQ (offendingBlocks, 0) << offending.str();
-            EXPECT_LE (countedBlocks, switches) << "at most one post for each band-count switch";
         }
     }
-    appSettings.languageCache = -1;
 }

@@ -97,14 +97,14 @@ TEST (Scan, FindsThePluginsAndBlacklistsWhatFailsWithoutLoadingAnythingHere)
     bool progressWentBack = false;
     setup.library->startScan ("VST3");
     ASSERT_TRUE (setup.library->isScanning());
-    ASSERT_TRUE (test::pumpUntil ([&]
-    {
+    ASSERT_TRUE (test::pumpUntil ([&] {
         const float progress = setup.library->progress;
         progressWentBack = progressWentBack || progress < lastProgress;
         lastProgress = progress;
         writtenDuringTheScan = writtenDuringTheScan || (setup.library->isScanning() && listFile.exists());
         return ! setup.library->isScanning();
-    }, 120000));
+    },
+                                  120000));
 
     EXPECT_FALSE (writtenDuringTheScan);
     EXPECT_FALSE (progressWentBack);
@@ -197,14 +197,14 @@ TEST (Scan, TheScannerEnvironmentVariableMakesItHangWhenItHoldsAnything)
 
 TEST (Scan, StoppingDuringAHangingProbeIsQuickAndBlamesOnlyEarlierFailures)
 {
-    // The last folder of the search path is scanned first: the crash, then the hang.
+    // The folders are scanned in the search path's order: the crash, then the hang.
     for (const bool byDestruction : { false, true })
     {
         ScanSetup setup;
         const auto first = setup.home.home().getChildFile ("first");
         const auto hang = setup.copy (test::fixtures::hang(), setup.plugins);
         const auto crash = setup.copy (test::fixtures::crash(), first);
-        setup.library->searchPaths["VST3"] = setup.plugins.getFullPathName() + ";" + first.getFullPathName();
+        setup.library->searchPaths["VST3"] = first.getFullPathName() + ";" + setup.plugins.getFullPathName();
 
         setup.library->startScan ("VST3");
         ASSERT_TRUE (test::pumpUntil ([&] { return setup.library->nowScanning() == hang; }, 20000));
@@ -217,7 +217,9 @@ TEST (Scan, StoppingDuringAHangingProbeIsQuickAndBlamesOnlyEarlierFailures)
             setup.library.reset();
         else
             setup.library->stopScan();
-        EXPECT_LT (test::secondsSince (start), 1.0) << "by destruction " << byDestruction;
+        // Well under the scanner's own ending (8 s) and the library's 30 s wait, allowing for
+        // the sanitizers' slower process handling.
+        EXPECT_LT (test::secondsSince (start), 1.0 * ORVANTEL_TEST_SLOWNESS) << "by destruction " << byDestruction;
 
         ov::Library saved (listFile);
         EXPECT_EQ (saved.knownPlugins.getBlacklistedFiles(), juce::StringArray { crash }) << "by destruction " << byDestruction;
@@ -255,6 +257,31 @@ TEST (Scan, AMissingScannerFindsNothingBlamesNothingAndWaitsForNothing)
         EXPECT_TRUE (setup.library->listFile.existsAsFile());
         EXPECT_TRUE (test::childProcesses().empty());
     }
+}
+
+TEST (Scan, WalksEachRealFolderOnceInNameOrderAndNeverIntoABundle)
+{
+    ScanSetup setup;
+    const auto gain = setup.copy (test::fixtures::gain());
+    const auto stereo = setup.copy (test::fixtures::stereoOnly(), setup.plugins.getChildFile ("a"));
+    const auto delay = setup.copy (test::fixtures::delay(), setup.plugins.getChildFile ("b"));
+    // A bundle inside a bundle is part of it, not a plug-in file of the folder.
+    setup.copy (test::fixtures::empty(), juce::File (gain).getChildFile ("Contents/Resources"));
+    // Links back to the folder, to its parent and to a sibling: each real folder is walked once.
+    for (const auto& [target, name] : { std::pair (setup.plugins, "loop1"), std::pair (setup.plugins, "loop2"),
+                                        std::pair (setup.plugins.getChildFile ("a"), "c") })
+        ASSERT_TRUE (target.createSymbolicLink (setup.plugins.getChildFile (name), true));
+    ASSERT_TRUE (setup.plugins.createSymbolicLink (setup.plugins.getChildFile ("a/up"), true));
+
+    ASSERT_TRUE (setup.scan (20000));
+
+    // The known list puts each new plug-in first.
+    juce::StringArray probed;
+    for (const auto& description : setup.library->knownPlugins.getTypes())
+        probed.insert (0, description.fileOrIdentifier);
+    EXPECT_EQ (probed, (juce::StringArray { gain, stereo, delay })) << probed.joinIntoString (", ");
+    EXPECT_TRUE (setup.library->knownPlugins.getBlacklistedFiles().isEmpty());
+    EXPECT_EQ (setup.library->progress.load(), 1.0f);
 }
 
 TEST (Scan, StartsOnlyForAKnownFormatAndOnlyOnce)

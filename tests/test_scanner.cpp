@@ -6,10 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <netinet/in.h>
+#include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -54,10 +61,10 @@ std::unique_ptr<juce::XmlElement> awaitReply (ov::Child& child, int timeoutMs = 
     const auto start = test::Clock::now();
     while (test::secondsSince (start) * 1000.0 < timeoutMs)
     {
-        const int polled = child.pollReply (reply);
-        if (polled > 0)
+        const auto polled = child.pollReply (reply);
+        if (polled == ov::Child::Poll::replyTaken)
             return reply;
-        if (polled < 0)
+        if (polled == ov::Child::Poll::connectionLost)
             break;
     }
     ADD_FAILURE() << "no reply";
@@ -139,6 +146,106 @@ TEST (Scanner, StartedByHandEndsAtOnceWithExitCode1)
         EXPECT_EQ (scanner.getExitCode(), 1u) << command.joinIntoString (" ");
         EXPECT_EQ (output, "") << command.joinIntoString (" ");
     }
+}
+
+namespace
+{
+struct OpenFile
+{
+    int fd;
+    juce::String target; // what /proc shows the descriptor leads to
+    dev_t device;
+    ino_t inode;
+    bool fifo;
+};
+
+// The open descriptors of a process, as /proc lists them.
+std::vector<OpenFile> openFiles (const juce::String& process)
+{
+    std::vector<OpenFile> files;
+    for (const auto& entry : juce::File ("/proc/" + process + "/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
+    {
+        const auto path = entry.getFullPathName();
+        char target[4096] = {};
+        struct stat info = {};
+        if (readlink (path.toRawUTF8(), target, sizeof (target) - 1) < 0 || stat (path.toRawUTF8(), &info) != 0)
+            continue;
+        files.push_back ({ entry.getFileName().getIntValue(), target, info.st_dev, info.st_ino, S_ISFIFO (info.st_mode) });
+    }
+    return files;
+}
+}
+
+// A host's audio device, project file or network socket, open without close-on-exec, stays out
+// of the scanner: while it runs it holds only its standard streams, its connection (the named
+// pipes it opened itself) and what it opened for its own work.
+TEST (Scanner, InheritsNoOpenDescriptor)
+{
+    test::TemporaryHome home;
+    const auto project = home.home().getChildFile ("project.session");
+    ASSERT_TRUE (project.replaceWithText ("a host's project"));
+    const int file = open (project.getFullPathName().toRawUTF8(), O_RDWR);
+    const int socket = ::socket (AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE (file, 0);
+    ASSERT_GE (socket, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    ASSERT_EQ (bind (socket, (const sockaddr*) &address, sizeof (address)), 0);
+    ASSERT_EQ (listen (socket, 1), 0);
+
+    const auto before = test::childProcesses();
+    {
+        ov::Child child (test::scannerProgram());
+        ASSERT_TRUE (child.launched);
+        int scanner = 0;
+        for (int pid : test::childProcesses())
+            if (std::find (before.begin(), before.end(), pid) == before.end())
+                scanner = pid;
+        ASSERT_NE (scanner, 0);
+
+        // At work: connected, and a plug-in probed.
+        ASSERT_TRUE (child.sendMessageToWorker (ov::OutOfProcess::makeRequest ("VST3", test::fixtures::gain().getFullPathName())));
+        ASSERT_NE (awaitReply (child), nullptr);
+
+        const auto ours = openFiles ("self");
+        auto isOurs = [&] (const OpenFile& f, int fd) {
+            for (auto& o : ours)
+                if (o.fd == fd)
+                    return o.device == f.device && o.inode == f.inode;
+            return false;
+        };
+        std::set<std::pair<dev_t, ino_t>> shared; // all but anonymous ones, which share one inode
+        for (auto& o : ours)
+            if (! o.target.startsWith ("anon_inode:"))
+                shared.insert ({ o.device, o.inode });
+
+        const auto theirs = openFiles (juce::String (scanner));
+        juce::String listing;
+        for (auto& f : theirs)
+            listing << f.fd << " -> " << f.target << "\n";
+        ASSERT_GE (theirs.size(), 3u) << listing;
+        int pipes = 0;
+        for (auto& f : theirs)
+        {
+            EXPECT_FALSE (isOurs (f, file)) << "the project file\n"
+                                            << listing;
+            EXPECT_FALSE (isOurs (f, socket)) << "the socket\n"
+                                              << listing;
+            if (f.fd > 2 && shared.count ({ f.device, f.inode }) > 0)
+            {
+                // Only the connection leads to what this process has open too.
+                EXPECT_TRUE (f.fifo) << f.fd << " -> " << f.target << "\n"
+                                     << listing;
+                ++pipes;
+            }
+        }
+        EXPECT_EQ (pipes, 2) << "its two named pipes\n"
+                             << listing;
+    }
+
+    close (file);
+    close (socket);
 }
 
 //==============================================================================

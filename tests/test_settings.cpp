@@ -15,8 +15,8 @@ struct SettingsTest : ::testing::Test
 
     static void forget()
     {
-        appSettings.languageCache = -1;
-        appSettings.tipsCache = -1;
+        appSettings.languageCache = AppSettings::Flag::notRead;
+        appSettings.tipsCache = AppSettings::Flag::notRead;
         appSettings.languageSource = nullptr;
     }
 
@@ -61,7 +61,12 @@ TEST_F (SettingsTest, FileLivesInTheUsersConfigFolder)
 
 TEST_F (SettingsTest, LanguageFromFileOrSystem)
 {
-    struct Case { const char* body; const char* system; bool english; };
+    struct Case
+    {
+        const char* body;
+        const char* system;
+        bool english;
+    };
     const Case cases[] = {
         { "<VALUE name=\"lang\" val=\"1\"/>", "es", true },
         { "<VALUE name=\"lang\" val=\"0\"/>", "en", false },
@@ -80,7 +85,7 @@ TEST_F (SettingsTest, LanguageFromFileOrSystem)
         SCOPED_TRACE (juce::String (c.body) + " / " + c.system);
         writeSettings (c.body);
         currentLanguage = c.system;
-        appSettings.languageCache = -1;
+        appSettings.languageCache = AppSettings::Flag::notRead;
         EXPECT_EQ (AppSettings::isEnglish(), c.english);
         EXPECT_EQ (tr ("Bandas", "Bands"), c.english ? "Bands" : "Bandas");
     }
@@ -88,7 +93,13 @@ TEST_F (SettingsTest, LanguageFromFileOrSystem)
 
 TEST_F (SettingsTest, UserLanguageFromTheLocaleVariables)
 {
-    struct Case { const char* all; const char* messages; const char* lang; const char* language; };
+    struct Case
+    {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        const char* language;
+    };
     const Case cases[] = {
         { "", "", "es_ES.UTF-8", "es" },
         { "", "", "en_US.UTF-8", "en" },
@@ -102,8 +113,7 @@ TEST_F (SettingsTest, UserLanguageFromTheLocaleVariables)
     };
     for (auto& c : cases)
     {
-        auto set = [] (const char* name, const char* value)
-        {
+        auto set = [] (const char* name, const char* value) {
             if (*value == 0)
                 unsetenv (name);
             else
@@ -118,7 +128,11 @@ TEST_F (SettingsTest, UserLanguageFromTheLocaleVariables)
 
 TEST_F (SettingsTest, TipsAreOnUnlessSwitchedOff)
 {
-    struct Case { const char* body; bool on; };
+    struct Case
+    {
+        const char* body;
+        bool on;
+    };
     const Case cases[] = {
         { "", true },
         { "<VALUE name=\"tips\" val=\"1\"/>", true },
@@ -128,7 +142,7 @@ TEST_F (SettingsTest, TipsAreOnUnlessSwitchedOff)
     for (auto& c : cases)
     {
         writeSettings (c.body);
-        appSettings.tipsCache = -1;
+        appSettings.tipsCache = AppSettings::Flag::notRead;
         EXPECT_EQ (AppSettings::tipsEnabled(), c.on) << c.body;
     }
 }
@@ -143,11 +157,11 @@ TEST_F (SettingsTest, UnreadableFileMeansDefaults)
 
 TEST_F (SettingsTest, TrPicksTheTextOfTheLanguage)
 {
-    appSettings.languageCache = 0;
+    test::ScopedLanguage language (false);
     EXPECT_EQ (tr ("Bandas", "Bands"), "Bandas");
     EXPECT_EQ (tr (nullptr, "Bands"), "");
     EXPECT_EQ (tr ("Atenuación", "Attenuation"), juce::String::fromUTF8 ("Atenuación"));
-    appSettings.languageCache = 1;
+    language.setEnglish (true);
     EXPECT_EQ (tr ("Bandas", "Bands"), "Bands");
     EXPECT_EQ (tr ("Bandas", nullptr), "");
 }

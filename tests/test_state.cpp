@@ -1,7 +1,7 @@
 // The state blob a host keeps in its project.
-#include "engine/AppSettings.h"
 #include "engine/PluginProcessor.h"
 #include "tests/TestHost.h"
+#include "tests/helpers/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,7 @@ namespace
 struct StateTest : ::testing::Test
 {
     test::TemporaryHome home;
-    void SetUp() override { appSettings.languageCache = 1; }
-    void TearDown() override { appSettings.languageCache = -1; }
+    test::ScopedLanguage language;
 };
 
 // When ORVANTEL_STATE_SEEDS names a folder, the blobs restored by the tests are written there
@@ -22,8 +21,7 @@ void keepAsSeed (const juce::String& name, const juce::MemoryBlock& blob)
     if (folder.isEmpty())
         return;
     juce::File (folder).createDirectory();
-    juce::File (folder).getChildFile (juce::File::createLegalFileName (name).replaceCharacter (' ', '-'))
-        .replaceWithData (blob.getData(), blob.getSize());
+    juce::File (folder).getChildFile (juce::File::createLegalFileName (name).replaceCharacter (' ', '-')).replaceWithData (blob.getData(), blob.getSize());
 }
 
 juce::MemoryBlock saved (OrvantelAudioProcessor& p)
@@ -45,17 +43,6 @@ void restore (OrvantelAudioProcessor& p, const juce::XmlElement& xml, const juce
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     keepAsSeed (name, block);
     p.setStateInformation (block.getData(), (int) block.getSize());
-}
-
-void setPlain (OrvantelAudioProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float plain (OrvantelAudioProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
 }
 
 // Adds a SLOT holding the plug-in of description (with its state text, and its on flag unless
@@ -140,8 +127,8 @@ TEST_F (StateTest, FreshProcessorBlobAndDocument)
 TEST_F (StateTest, BandCountChangeIsRememberedInCortes)
 {
     OrvantelAudioProcessor p;
-    setPlain (p, "bands", 2.0f); // 4 bands
-    p.handleAsyncUpdate();
+    test::setPlain (p, "bands", 2.0f); // 4 bands
+    p.handleUpdate();
     auto xml = savedXml (p);
     auto* cortes = xml->getChildByName ("CORTES");
     ASSERT_NE (cortes, nullptr);
@@ -156,12 +143,12 @@ TEST_F (StateTest, BandCountChangeIsRememberedInCortes)
 TEST_F (StateTest, RoundTripRestoresParametersAndWindowSize)
 {
     OrvantelAudioProcessor a;
-    setPlain (a, "level2", -6.5f);
-    setPlain (a, "mix4", 37.5f);
-    setPlain (a, "cut3", 9000.0f);
-    setPlain (a, "mode", 1.0f);
-    setPlain (a, "delta2", 1.0f);
-    setPlain (a, "delta", 1.0f);
+    test::setPlain (a, "level2", -6.5f);
+    test::setPlain (a, "mix4", 37.5f);
+    test::setPlain (a, "cut3", 9000.0f);
+    test::setPlain (a, "mode", 1.0f);
+    test::setPlain (a, "delta2", 1.0f);
+    test::setPlain (a, "delta", 1.0f);
     a.editorWidth = 900;
     a.editorHeight = 500;
     auto block = saved (a);
@@ -169,12 +156,12 @@ TEST_F (StateTest, RoundTripRestoresParametersAndWindowSize)
 
     OrvantelAudioProcessor b;
     b.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_FLOAT_EQ (plain (b, "level2"), -6.5f);
-    EXPECT_FLOAT_EQ (plain (b, "mix4"), 37.5f);
-    EXPECT_NEAR (plain (b, "cut3"), 9000.0f, 0.01f);
-    EXPECT_FLOAT_EQ (plain (b, "mode"), 1.0f);
-    EXPECT_FLOAT_EQ (plain (b, "delta2"), 0.0f) << "DELTA is never restored on";
-    EXPECT_FLOAT_EQ (plain (b, "delta"), 0.0f);
+    EXPECT_FLOAT_EQ (test::plainValue (b, "level2"), -6.5f);
+    EXPECT_FLOAT_EQ (test::plainValue (b, "mix4"), 37.5f);
+    EXPECT_NEAR (test::plainValue (b, "cut3"), 9000.0f, 0.01f);
+    EXPECT_FLOAT_EQ (test::plainValue (b, "mode"), 1.0f);
+    EXPECT_FLOAT_EQ (test::plainValue (b, "delta2"), 0.0f) << "DELTA is never restored on";
+    EXPECT_FLOAT_EQ (test::plainValue (b, "delta"), 0.0f);
     EXPECT_EQ (b.editorWidth.load(), 900);
     EXPECT_EQ (b.editorHeight.load(), 500);
 }
@@ -189,16 +176,14 @@ TEST_F (StateTest, RejectionAndRepair)
         std::function<void (OrvantelAudioProcessor&)> before = {}; // runs before the state is saved
     };
 
-    auto blobOf = [] (const juce::XmlElement& xml)
-    {
+    auto blobOf = [] (const juce::XmlElement& xml) {
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (xml, block);
         return block;
     };
 
     // A block with a right header around the document's text as edited (with uiW 700).
-    auto rawBlob = [] (juce::XmlElement& xml, const std::function<void (std::string&)>& edit)
-    {
+    auto rawBlob = [] (juce::XmlElement& xml, const std::function<void (std::string&)>& edit) {
         xml.setAttribute ("uiW", 700);
         auto text = xml.toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
         edit (text);
@@ -212,8 +197,7 @@ TEST_F (StateTest, RejectionAndRepair)
 
     const auto gain = test::describe (test::fixtures::gain());
     ASSERT_TRUE (gain.name.isNotEmpty());
-    auto gainIsLive = [] (OrvantelAudioProcessor& p, int band, int slot)
-    {
+    auto gainIsLive = [] (OrvantelAudioProcessor& p, int band, int slot) {
         const auto& s = p.host.slots[band][slot];
         EXPECT_NE (s.instance, nullptr);
         EXPECT_EQ (occupiedSlots (p), 1);
@@ -221,25 +205,22 @@ TEST_F (StateTest, RejectionAndRepair)
 
     std::vector<Case> cases = {
         { "random bytes",
-          [] (juce::XmlElement&)
-          {
+          [] (juce::XmlElement&) {
               juce::MemoryBlock block (512);
               juce::Random random (7);
               random.fillBitsRandomly (block.getData(), block.getSize());
               return block;
           },
-          [] (OrvantelAudioProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "level0"), -3.0f); } },
+          [] (OrvantelAudioProcessor& p) { EXPECT_FLOAT_EQ (test::plainValue (p, "level0"), -3.0f); } },
         { "wrong root",
           [&] (juce::XmlElement& xml) { xml.setTagName ("OTHER"); xml.setAttribute ("uiW", 700); return blobOf (xml); },
-          [] (OrvantelAudioProcessor& p)
-          {
-              EXPECT_FLOAT_EQ (plain (p, "level0"), -3.0f);
+          [] (OrvantelAudioProcessor& p) {
+              EXPECT_FLOAT_EQ (test::plainValue (p, "level0"), -3.0f);
               EXPECT_EQ (p.editorWidth.load(), 640);
           } },
         { "uiW 0",
           [&] (juce::XmlElement& xml) { xml.setAttribute ("uiW", 0); xml.setAttribute ("uiH", 400); return blobOf (xml); },
-          [] (OrvantelAudioProcessor& p)
-          {
+          [] (OrvantelAudioProcessor& p) {
               EXPECT_EQ (p.editorWidth.load(), 640);
               EXPECT_EQ (p.editorHeight.load(), 480);
           } },
@@ -247,63 +228,56 @@ TEST_F (StateTest, RejectionAndRepair)
           [&] (juce::XmlElement& xml) { xml.setAttribute ("uiW", "wide"); xml.setAttribute ("uiH", 400); return blobOf (xml); },
           [] (OrvantelAudioProcessor& p) { EXPECT_EQ (p.editorWidth.load(), 640); } },
         { "missing c1",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               auto* set = xml.getChildByName ("CORTES")->createNewChildElement ("N");
               set->setAttribute ("bandas", 4);
               set->setAttribute ("c0", 300);
               return blobOf (xml);
           },
-          [] (OrvantelAudioProcessor& p)
-          {
-              ASSERT_TRUE (p.rememberedValid[2]);
-              EXPECT_DOUBLE_EQ (p.rememberedCrossovers[2][0], 300.0);
-              EXPECT_DOUBLE_EQ (p.rememberedCrossovers[2][1], 1000.0);
-              EXPECT_NEAR (p.rememberedCrossovers[2][2], 1414.2135623730951, 1e-9);
+          [] (OrvantelAudioProcessor& p) {
+              const auto& remembered = p.getCrossovers().getRemembered (4);
+              ASSERT_TRUE (remembered.has_value());
+              EXPECT_DOUBLE_EQ ((*remembered)[0], 300.0);
+              EXPECT_DOUBLE_EQ ((*remembered)[1], 1000.0);
+              EXPECT_NEAR ((*remembered)[2], 1414.2135623730951, 1e-9);
           } },
         { "bandas 7",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               auto* set = xml.getChildByName ("CORTES")->createNewChildElement ("N");
               set->setAttribute ("bandas", 7);
               set->setAttribute ("c0", 300);
               return blobOf (xml);
           },
-          [] (OrvantelAudioProcessor& p)
-          {
-              for (bool valid : p.rememberedValid)
-                  EXPECT_FALSE (valid);
+          [] (OrvantelAudioProcessor& p) {
+              for (int count = 2; count <= 5; ++count)
+                  EXPECT_FALSE (p.getCrossovers().getRemembered (count).has_value());
           } },
         { "no CORTES",
           [&] (juce::XmlElement& xml) { xml.deleteAllChildElementsWithTagName ("CORTES"); return blobOf (xml); },
-          [] (OrvantelAudioProcessor& p) { EXPECT_FALSE (p.rememberedValid[1]); } },
+          [] (OrvantelAudioProcessor& p) { EXPECT_FALSE (p.getCrossovers().getRemembered (3).has_value()); } },
         { "NaN values",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
                   if (param->getStringAttribute ("id").startsWith ("level") || param->getStringAttribute ("id") == "bands"
                       || param->getStringAttribute ("id") == "cut2")
                       param->setAttribute ("value", "nan");
               return blobOf (xml);
           },
-          [] (OrvantelAudioProcessor& p)
-          {
-              EXPECT_TRUE (std::isfinite (plain (p, "level0")));
-              EXPECT_TRUE (std::isfinite (plain (p, "cut2")));
+          [] (OrvantelAudioProcessor& p) {
+              EXPECT_TRUE (std::isfinite (test::plainValue (p, "level0")));
+              EXPECT_TRUE (std::isfinite (test::plainValue (p, "cut2")));
               EXPECT_EQ (p.readBandCount(), 3);
           } },
         { "NaN value in an element that is not PARAM",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               auto* cut = xml.getChildByAttribute ("id", "cut2");
               cut->setTagName ("RPAM");
               cut->setAttribute ("value", "nan");
               return blobOf (xml);
           },
-          [] (OrvantelAudioProcessor& p) { EXPECT_TRUE (std::isfinite (plain (p, "cut2"))); } },
+          [] (OrvantelAudioProcessor& p) { EXPECT_TRUE (std::isfinite (test::plainValue (p, "cut2"))); } },
         { "duplicated BANDS and CORTES",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               xml.addChildElement (new juce::XmlElement (*xml.getChildByName ("BANDS")));
               auto* extra = new juce::XmlElement ("CORTES");
               auto* set = extra->createNewChildElement ("N");
@@ -312,9 +286,8 @@ TEST_F (StateTest, RejectionAndRepair)
               xml.addChildElement (extra);
               return blobOf (xml);
           },
-          [] (OrvantelAudioProcessor& p)
-          {
-              EXPECT_FALSE (p.rememberedValid[0]) << "only the first CORTES counts";
+          [] (OrvantelAudioProcessor& p) {
+              EXPECT_FALSE (p.getCrossovers().getRemembered (2).has_value()) << "only the first CORTES counts";
               auto again = savedXml (p);
               int bands = 0, cortes = 0;
               for (auto* child : again->getChildIterator())
@@ -333,8 +306,7 @@ TEST_F (StateTest, RejectionAndRepair)
           [&] (juce::XmlElement& xml) { return rawBlob (xml, [] (std::string& text) { text.insert (text.find ("<PARAM"), "<?x?> 9"); }); },
           [] (OrvantelAudioProcessor& p) { EXPECT_EQ (p.editorWidth.load(), 640); } },
         { "SLOT index out of range",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               addSlot (xml, 0, 8, gain, {});
               addSlot (xml, 1, -1, gain, {});
               addSlot (xml, 2, 0, gain, {}).removeAttribute ("index");
@@ -342,8 +314,7 @@ TEST_F (StateTest, RejectionAndRepair)
           },
           [] (OrvantelAudioProcessor& p) { EXPECT_EQ (occupiedSlots (p), 0); } },
         { "BAND index out of range",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               addSlot (xml, 5, 0, gain, {});
               addSlot (xml, -1, 0, gain, {});
               addSlot (xml, 0, 0, gain, {});
@@ -353,20 +324,17 @@ TEST_F (StateTest, RejectionAndRepair)
           [] (OrvantelAudioProcessor& p) { EXPECT_EQ (occupiedSlots (p), 0); } },
         { "SLOT without on",
           [&] (juce::XmlElement& xml) { addSlot (xml, 2, 3, gain, {}, nullptr); return blobOf (xml); },
-          [&] (OrvantelAudioProcessor& p)
-          {
+          [&] (OrvantelAudioProcessor& p) {
               gainIsLive (p, 2, 3);
               EXPECT_TRUE (p.host.slots[2][3].on);
           } },
         { "same SLOT twice, the later wins",
-          [&] (juce::XmlElement& xml)
-          {
+          [&] (juce::XmlElement& xml) {
               addSlot (xml, 1, 4, ghost(), juce::MemoryBlock ("ab", 2).toBase64Encoding(), "0");
               addSlot (xml, 1, 4, gain, {}, "1");
               return blobOf (xml);
           },
-          [&] (OrvantelAudioProcessor& p)
-          {
+          [&] (OrvantelAudioProcessor& p) {
               gainIsLive (p, 1, 4);
               EXPECT_EQ (p.host.slots[1][4].description.name, gain.name);
               EXPECT_TRUE (p.host.slots[1][4].on);
@@ -374,8 +342,7 @@ TEST_F (StateTest, RejectionAndRepair)
         { "empty BANDS",
           [&] (juce::XmlElement& xml) { xml.getChildByName ("BANDS")->deleteAllChildElements(); return blobOf (xml); },
           [] (OrvantelAudioProcessor& p) { EXPECT_EQ (occupiedSlots (p), 0); },
-          [] (OrvantelAudioProcessor& p)
-          {
+          [] (OrvantelAudioProcessor& p) {
               for (auto& band : p.host.slots)
                   for (auto& slot : band)
                       slot.description = ghost();
@@ -388,8 +355,7 @@ TEST_F (StateTest, RejectionAndRepair)
     for (const char* text : { "-5.abc", "99999999999.AA", "x.AA", "4000000000.AAAA", "2147483648.AA", ".AA", "3" })
         cases.push_back ({ juce::String ("state ") + text,
                            [&, text] (juce::XmlElement& xml) { addSlot (xml, 4, 7, gain, text); return blobOf (xml); },
-                           [&] (OrvantelAudioProcessor& p)
-                           {
+                           [&] (OrvantelAudioProcessor& p) {
                                gainIsLive (p, 4, 7);
                                EXPECT_EQ (p.host.slots[4][7].state.getSize(), 0u);
                            } });
@@ -398,7 +364,7 @@ TEST_F (StateTest, RejectionAndRepair)
     {
         SCOPED_TRACE (c.name);
         OrvantelAudioProcessor p;
-        setPlain (p, "level0", -3.0f);
+        test::setPlain (p, "level0", -3.0f);
         p.editorWidth = 640;
         p.editorHeight = 480;
         if (c.before)

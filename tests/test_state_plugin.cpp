@@ -6,16 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <tuple>
 
 namespace
 {
 juce::AudioBuffer<float> playNoise (test::PluginHost& host, int blocks)
 {
-    juce::AudioBuffer<float> all (2, 256 * blocks);
-    juce::Random random (11);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < all.getNumSamples(); ++i)
-            all.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+    auto all = test::randomBuffer (2, 256 * blocks, 11, 0.5f, -0.25f);
     for (int k = 0; k < blocks; ++k)
     {
         juce::AudioBuffer<float> block (all.getArrayOfWritePointers(), 2, k * 256, 256);
@@ -34,11 +31,11 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
     // Every parameter away from its default (DELTA switches on as well), and 4 then 5 bands so
     // that the crossover memory has entries.
     auto& parameters = original->getParameters();
+    // (The band-count change is the message thread's, before the host prepares.)
     parameters[4]->setValueNotifyingHost (2.0f / 3.0f);
-    test::pump (50); // a host's message loop runs between a change and the next call
+    ASSERT_TRUE (test::pumpUntil ([&] { return test::documentOf (original.processorState())->getChildByName ("CORTES")->getNumChildElements() > 0; }));
     original.prepare (48000.0, 256);
     playNoise (original, 4);
-    ASSERT_TRUE (test::pumpUntil ([&] { return test::documentOf (original.processorState())->getChildByName ("CORTES")->getNumChildElements() > 0; }));
     for (int i = 0; i < parameters.size(); ++i)
     {
         if (i == 4 || i == 5)
@@ -93,17 +90,26 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
     auto reopenedDocument = test::documentOf (reopened.processorState());
     ASSERT_NE (reopenedDocument, nullptr);
     // The descriptions come from the plug-ins themselves, with the time they were read.
-    for (auto* document : { reopenedDocument.get(), savedDocument.get() })
-        for (auto* band : document->getChildByName ("BANDS")->getChildIterator())
+    for (auto* each : { reopenedDocument.get(), savedDocument.get() })
+        for (auto* band : each->getChildByName ("BANDS")->getChildIterator())
             for (auto* slot : band->getChildIterator())
                 slot->getChildByName ("PLUGIN")->removeAttribute ("infoUpdateTime");
     EXPECT_TRUE (reopenedDocument->getChildByName ("BANDS")->isEquivalentTo (savedDocument->getChildByName ("BANDS"), false))
-        << reopenedDocument->getChildByName ("BANDS")->toString() << "\n----\n" << savedDocument->getChildByName ("BANDS")->toString();
+        << reopenedDocument->getChildByName ("BANDS")->toString() << "\n----\n"
+        << savedDocument->getChildByName ("BANDS")->toString();
     EXPECT_TRUE (reopenedDocument->getChildByName ("CORTES")->isEquivalentTo (savedDocument->getChildByName ("CORTES"), false));
     int slots = 0;
     for (auto* band : reopenedDocument->getChildByName ("BANDS")->getChildIterator())
         slots += band->getNumChildElements();
     EXPECT_EQ (slots, 3);
+    // The on flags as the project gave them (the delay switched off), not only as a save after
+    // the same restore has them.
+    for (auto [band, slot, on] : { std::tuple { 0, 1, "1" }, { 2, 3, "0" }, { 3, 0, "1" } })
+    {
+        auto* slotXml = reopenedDocument->getChildByName ("BANDS")->getChildElement (band)->getChildByAttribute ("index", juce::String (slot));
+        ASSERT_NE (slotXml, nullptr) << "band " << band << " slot " << slot;
+        EXPECT_EQ (slotXml->getStringAttribute ("on"), juce::String (on)) << "band " << band << " slot " << slot;
+    }
 
     // The same output, bit for bit, once both start from a fresh preparation. The one thing a
     // preparation keeps is each band's last mix, from which the first block ramps to the mix
@@ -123,4 +129,40 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
         for (int i = 1000 + 256; i < a.getNumSamples(); ++i)
             ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << " sample " << i;
     EXPECT_GT (a.getMagnitude (1256, a.getNumSamples() - 1256), 0.01f);
+}
+
+// A project whose slot names a file on the blacklist (it crashed or hung the scanner program):
+// the file is not loaded (the gain fixture logs every instance made of it, and the log stays
+// empty), the slot stays missing with its description, on flag and state, and the project is
+// saved again as it came.
+TEST (StatePlugin, BlacklistedPluginIsNeitherLoadedNorLost)
+{
+    test::TemporaryHome home;
+    const auto gain = test::fixtures::gain();
+    {
+        juce::KnownPluginList list;
+        list.addToBlacklist (gain.getFullPathName());
+        juce::XmlElement root ("ORVANTELPLUGINS");
+        root.addChildElement (list.createXml().release());
+        home.settingsFolder().createDirectory();
+        ASSERT_TRUE (root.writeTo (home.settingsFolder().getChildFile ("Orvantel-plugins.xml")));
+    }
+
+    test::PluginHost host;
+    ASSERT_TRUE (host.loaded()) << host.error;
+    const auto project = test::withSlots (host.processorState(), { { 1, 2, gain, test::pluginState (gain, "gain", -20.0f) } });
+    const auto loads = home.home().getChildFile ("loads.log");
+    juce::MemoryBlock saved;
+    {
+        const test::ScopedVariable logLoads ("ORVANTEL_FIXTURE_LOG", loads.getFullPathName());
+        host.setProcessorState (project);
+        host.prepare (48000.0, 256);
+        playNoise (host, 8);
+        saved = host.processorState();
+    }
+    EXPECT_FALSE (loads.exists()) << loads.loadFileAsString();
+
+    auto given = test::documentOf (project), again = test::documentOf (saved);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again->getChildByName ("BANDS")->toString(), given->getChildByName ("BANDS")->toString());
 }

@@ -1,5 +1,6 @@
-#include "engine/ZeroLatencyCrossover.h"
+#include "engine/dsp/ZeroLatencyCrossover.h"
 #include "tests/AllocationCounter.h"
+#include "tests/helpers/BandBuffers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,41 +19,22 @@ const double pi = 3.141592653589793;
 const double sqrt2 = std::sqrt (2.0);
 constexpr float untouched = 1234.5f;
 
-// Band outputs of a run: [band][channel][sample], every sample first set to `untouched`.
-struct Bands
-{
-    Bands (int numChannels, int length)
-    {
-        for (auto& band : samples)
-            band.assign ((size_t) numChannels, std::vector<float> ((size_t) length, untouched));
-    }
-
-    std::array<std::vector<std::vector<float>>, 5> samples;
-};
-
-// Runs a crossover over whole signals (one vector per input channel) in blocks of blockSize.
+// Runs a crossover over whole signals (one vector per input channel) in blocks of blockSize. The
+// band outputs, [band][channel][sample], have every sample first set to `untouched`.
 template <typename Crossover>
-Bands run (Crossover& crossover, const std::vector<std::vector<float>>& input, int blockSize)
+test::BandBuffers run (Crossover& crossover, const std::vector<std::vector<float>>& input, int blockSize)
 {
     const int numChannels = (int) input.size();
     const int length = numChannels > 0 ? (int) input[0].size() : 0;
-    Bands out (numChannels, length);
+    test::BandBuffers out (length, untouched, numChannels);
 
     for (int start = 0; start < length; start += blockSize)
     {
         const int n = std::min (blockSize, length - start);
         std::vector<const float*> in;
-        std::array<std::vector<float*>, 5> channelPointers;
-        std::array<float* const*, 5> bandPointers {};
         for (int ch = 0; ch < numChannels; ++ch)
             in.push_back (input[(size_t) ch].data() + start);
-        for (int b = 0; b < 5; ++b)
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-                channelPointers[(size_t) b].push_back (out.samples[(size_t) b][(size_t) ch].data() + start);
-            bandPointers[(size_t) b] = channelPointers[(size_t) b].data();
-        }
-        crossover.process (in.data(), numChannels, n, bandPointers.data());
+        crossover.process (in.data(), numChannels, n, out.from (start));
     }
     return out;
 }
@@ -228,8 +210,14 @@ TEST (ZeroLatencyCrossover, GlidesAnOctaveWithA20msTimeConstant)
         double milliseconds;
     };
     const Case cases[] = {
-        { 48000, 1, 100, 20 },  { 48000, 7, 96, 20 },   { 48000, 512, 17, 20 }, { 44100, 64, 0, 20 },
-        { 44100, 33, 31, 20 },  { 48000, 64, 100, 10 }, { 96000, 100, 5, 40 },  { 192000, 999, 40, 20 },
+        { 48000, 1, 100, 20 },
+        { 48000, 7, 96, 20 },
+        { 48000, 512, 17, 20 },
+        { 44100, 64, 0, 20 },
+        { 44100, 33, 31, 20 },
+        { 48000, 64, 100, 10 },
+        { 96000, 100, 5, 40 },
+        { 192000, 999, 40, 20 },
     };
 
     for (const auto& c : cases)
@@ -354,10 +342,14 @@ TEST (ZeroLatencyCrossover, GlideAddsNoSteps)
                 const auto& band = bands.samples[(size_t) b][0];
                 sum += band[n];
                 if (n > 0)
+                {
                     ASSERT_LE (std::abs (band[n] - band[n - 1]), limit) << "band " << b << ", sample " << n;
+                }
             }
             if (n > 0)
+            {
                 ASSERT_LE (std::abs (sum - previousSum), limit) << "sum, sample " << n;
+            }
             previousSum = sum;
         }
     }
@@ -551,14 +543,17 @@ TEST (ZeroLatencyCrossover, MatchesThePlainAlgorithmBitForBit)
                 for (int ch = 0; ch < numChannels; ++ch)
                     ASSERT_EQ (std::memcmp (ours.samples[(size_t) b][(size_t) ch].data(),
                                             theirs.samples[(size_t) b][(size_t) ch].data(),
-                                            sizeof (float) * (size_t) numSamples), 0)
+                                            sizeof (float) * (size_t) numSamples),
+                               0)
                         << "band " << b << ", channel " << ch;
 
             for (int b = 0; b < 5; ++b)
                 for (int ch = 0; ch < numChannels; ++ch)
                     if (b >= activeBands || ch >= 2)
+                    {
                         for (const float x : ours.samples[(size_t) b][(size_t) ch])
                             ASSERT_EQ (x, untouched) << "band " << b << ", channel " << ch;
+                    }
         }
     }
 }
@@ -573,27 +568,19 @@ TEST (ZeroLatencyCrossover, AudioThreadCallsAllocateNothing)
     crossover.prepare (48000);
     const double first[4] = { 200, 2500, 8000, 16000 }, second[4] = { 400, 1000, 9000, 12000 };
     std::vector<std::vector<float>> input (4, std::vector<float> (512, 0.25f));
-    Bands bands (4, 512);
+    test::BandBuffers bands (512, untouched, 4);
     std::vector<const float*> in;
     for (auto& channel : input)
         in.push_back (channel.data());
-    std::array<std::vector<float*>, 5> channelPointers;
-    std::array<float* const*, 5> bandPointers {};
-    for (size_t b = 0; b < 5; ++b)
-    {
-        for (auto& channel : bands.samples[b])
-            channelPointers[b].push_back (channel.data());
-        bandPointers[b] = channelPointers[b].data();
-    }
 
     test::allocations::startCounting();
     for (int numChannels : { 2, 1, 4, 0 })
         for (int numBands = 2; numBands <= 5; ++numBands)
         {
             crossover.setTargets (first, numBands);
-            crossover.process (in.data(), numChannels, 512, bandPointers.data());
+            crossover.process (in.data(), numChannels, 512, bands.bands);
             crossover.setTargets (second, numBands);
-            crossover.process (in.data(), numChannels, 300, bandPointers.data());
+            crossover.process (in.data(), numChannels, 300, bands.bands);
             crossover.reset();
         }
     EXPECT_EQ (test::allocations::stopCounting().total(), 0);

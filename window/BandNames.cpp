@@ -7,13 +7,13 @@ namespace
 {
 int positionOf (int band, int numBands)
 {
-    return bandPositionTable[juce::jlimit (2, 5, numBands)][juce::jlimit (0, 4, band)];
+    return bandPositionTable[juce::jlimit (minBands, maxBands, numBands)][juce::jlimit (0, maxBands - 1, band)];
 }
 }
 
 juce::String getBandName (int band, int numBands)
 {
-    static constexpr const char* names[5][2] = {
+    static constexpr const char* names[maxBands][2] = {
         { "BAJOS", "LOWS" },
         { "MEDIOS BAJOS", "LOW MIDS" },
         { "MEDIOS", "MIDS" },

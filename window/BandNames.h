@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/BandLimits.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // Every band's name and colour follow its place among five (LOWS .. HIGHS) in the current band
@@ -7,7 +9,7 @@
 // in its plug-ins' window titles.
 
 // The position (0..4) of band b of n bands, at [n][b] for n = 2..5; 0 for bands at or above n.
-inline constexpr int bandPositionTable[6][5] = {
+inline constexpr int bandPositionTable[maxBands + 1][maxBands] = {
     { 0, 0, 0, 0, 0 },
     { 0, 0, 0, 0, 0 },
     { 0, 4, 0, 0, 0 },

@@ -22,4 +22,20 @@ void Knob::mouseDown (const juce::MouseEvent& e)
     setMouseDragSensitivity (e.mods.isShiftDown() ? 2500 : 250);
     juce::Slider::mouseDown (e);
 }
+
+void Knob::startedDragging()
+{
+    ++openDrags;
+}
+
+void Knob::stoppedDragging()
+{
+    openDrags = juce::jmax (0, openDrags - 1);
+}
+
+void Knob::endOpenGesture (juce::AudioProcessorParameter& parameter)
+{
+    for (; openDrags > 0; --openDrags)
+        parameter.endChangeGesture();
+}
 }

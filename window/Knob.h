@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace ov
 {
@@ -16,5 +16,21 @@ public:
     Knob();
 
     void mouseDown (const juce::MouseEvent&) override;
+
+    // Whether a drag is open: pressed and not yet released. A parameter attachment holds the
+    // host's gesture open for as long.
+    bool isDragOpen() const noexcept { return openDrags > 0; }
+
+    // For an owner that goes mid-drag: its parameter attachment, which would end the host's
+    // gesture at the release, goes first, so the gesture is ended here on the parameter.
+    // Call it just before the attachment goes; the knob takes no further part in that drag.
+    void endOpenGesture (juce::AudioProcessorParameter& parameter);
+
+protected:
+    void startedDragging() override;
+    void stoppedDragging() override;
+
+private:
+    int openDrags = 0;
 };
 }

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     p.editorHeight = 0;
 
     p.setStateInformation (data, (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max()));
-    p.handleAsyncUpdate();
+    p.handleUpdate();
 
     juce::MemoryBlock again;
     p.getStateInformation (again);

@@ -27,8 +27,10 @@ juce::int64 nextEventTime (bool startsNewClick)
 void inject (juce::ComponentPeer& peer, juce::Point<int> screen, juce::ModifierKeys keys, bool startsNewClick)
 {
     juce::ModifierKeys::currentModifiers = keys.withoutMouseButtons().withFlags (buttonsDown.getRawFlags());
+    // Positions within the peer are in the window system's pixels: a window that JUCE scales
+    // (a menu beside a scaled component) has fewer of them than it has logical pixels.
     peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                           peer.getComponent().getLocalPoint (nullptr, screen.toFloat()),
+                           peer.globalToLocal (screen.toFloat()),
                            juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
                            juce::MouseInputSource::defaultOrientation, nextEventTime (startsNewClick));
     lastScreenPosition = screen;
@@ -117,23 +119,6 @@ juce::TooltipWindow* shownTooltipIn (juce::Component& c)
 }
 
 //==============================================================================
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pump (5);
-    }
-    return true;
-}
-
 void show (juce::Component& c, juce::Point<int> topLeft)
 {
     c.setTopLeftPosition (topLeft);
@@ -142,8 +127,7 @@ void show (juce::Component& c, juce::Point<int> topLeft)
     c.toFront (true);
 
     // The window can take the focus once the system has mapped it.
-    const bool focused = pumpUntil ([&c]
-    {
+    const bool focused = pumpUntil ([&c] {
         auto* peer = c.getPeer();
         if (peer == nullptr)
             return false;
@@ -282,6 +266,21 @@ juce::Image screenSnapshot (juce::Rectangle<int> area)
         const auto bounds = window->getScreenBounds();
         if (window->isShowing() && bounds.intersects (area))
             g.drawImageAt (snapshot (*window), bounds.getX() - area.getX(), bounds.getY() - area.getY());
+    }
+    return image;
+}
+
+juce::Image displaySnapshot (juce::Rectangle<int> area)
+{
+    area = area.getIntersection (juce::Desktop::getInstance().getDisplays().getTotalBounds (false));
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+    const auto pixels = xdisplay::readScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    if (pixels.size() == (size_t) area.getWidth() * (size_t) area.getHeight())
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                data.setPixelColour (x, y, juce::Colour (pixels[(size_t) (y * area.getWidth() + x)]));
     }
     return image;
 }

@@ -5,6 +5,7 @@
 // pixels and as the texts they draw. See tests/gui/README.md.
 
 #include "tests/gui/TextRecorder.h"
+#include "tests/helpers/MessageLoop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,9 +19,10 @@ namespace gui
 // keeps menus open only while one of the process's windows has the focus.
 void show (juce::Component& c, juce::Point<int> topLeft = { 40, 40 });
 
-// Runs the message loop for ms milliseconds, or until done() holds (false on time-out).
-void pump (int ms = 20);
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000);
+// Runs the message loop for ms milliseconds, or until done() holds (false on time-out): the tests'
+// own pump and pumpUntil, with the window tests' shorter default wait.
+inline void pump (int ms = 20) { test::pump (ms); }
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000) { return test::pumpUntil (done, timeoutMs); }
 
 // Closes what tests leave open: menus, alert windows, call-out boxes; lets go of the mouse and
 // moves the system's pointer back to the display's far corner, away from every window.
@@ -62,6 +64,10 @@ juce::Image snapshot (juce::Component& c);
 juce::Colour colourAt (juce::Component& c, int x, int y);
 // What the screen shows in area: every desktop window that is showing, back to front.
 juce::Image screenSnapshot (juce::Rectangle<int> area);
+// What the display shows in area, read from the X server: also windows this process's JUCE does
+// not paint (a plug-in's view from its own module, a hosted plug-in's editor). Windows must be
+// on the screen and not covered.
+juce::Image displaySnapshot (juce::Rectangle<int> area);
 
 // "ffrrggbb": compare colours as texts, so that failures print them readably.
 juce::String hex (juce::Colour c);

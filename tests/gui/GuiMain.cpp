@@ -22,6 +22,7 @@ int main (int argc, char** argv)
 
     gui::xdisplay::ignoreErrors();
     gui::xdisplay::parkPointer();
+    gui::xdisplay::provideThemeName();
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

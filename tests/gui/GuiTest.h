@@ -26,8 +26,7 @@ protected:
 
     static void resetModuleState()
     {
-        appSettings.languageCache = 1;
-        appSettings.tipsCache = -1;
+        appSettings.tipsCache = AppSettings::Flag::notRead;
         ui::Palette::setColours (ui::builtInColours());
         currentThemeFileName() = {};
     }
@@ -36,6 +35,7 @@ protected:
     static juce::String storedSetting (const char* key) { return AppSettings::openFile()->getValue (key); }
 
     test::TemporaryHome home;
+    test::ScopedLanguage language; // English unless a test says otherwise
 };
 
 // A window in the window's look and background colour, for the controls under test.

@@ -10,12 +10,12 @@ namespace gui
 struct DrawnText
 {
     juce::String text;
-    juce::Point<float> baseline;  // where its baseline starts
+    juce::Point<float> baseline;   // where its baseline starts
     juce::Rectangle<float> bounds; // from the ascent to the descent of its font
     float height = 0.0f;           // the font's height, as drawn (scaled with the drawing)
     bool bold = false;
-    juce::String typeface;         // the font's typeface name, e.g. "<Sans-Serif>", "<Monospaced>"
-    juce::Colour colour;           // the colour the glyphs were filled with
+    juce::String typeface; // the font's typeface name, e.g. "<Sans-Serif>", "<Monospaced>"
+    juce::Colour colour;   // the colour the glyphs were filled with
 };
 
 // A software renderer that also notes every glyph it draws, joined into texts: glyphs that

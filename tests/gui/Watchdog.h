@@ -17,16 +17,15 @@ class Watchdog
 public:
     Watchdog (int limitMs, std::string whatRuns)
         : what (std::move (whatRuns)),
-          guard ([this, limitMs]
-                 {
-                     std::unique_lock<std::mutex> lock (mutex);
-                     if (! finished.wait_for (lock, std::chrono::milliseconds (limitMs), [this] { return done; }))
-                     {
-                         std::fprintf (stderr, "FAILED: %s did not return within %d ms\n", what.c_str(), limitMs);
-                         std::fflush (stderr);
-                         std::_Exit (3);
-                     }
-                 })
+          guard ([this, limitMs] {
+              std::unique_lock<std::mutex> lock (mutex);
+              if (! finished.wait_for (lock, std::chrono::milliseconds (limitMs), [this] { return done; }))
+              {
+                  std::fprintf (stderr, "FAILED: %s did not return within %d ms\n", what.c_str(), limitMs);
+                  std::fflush (stderr);
+                  std::_Exit (3);
+              }
+          })
     {
     }
 

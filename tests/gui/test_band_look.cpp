@@ -11,10 +11,17 @@ namespace
 {
 using BandLook = gui::Test;
 
-struct Position { const char* english; const char* spanish; };
+struct Position
+{
+    const char* english;
+    const char* spanish;
+};
 const Position positions[] {
-    { "LOWS", "BAJOS" }, { "LOW MIDS", "MEDIOS BAJOS" }, { "MIDS", "MEDIOS" },
-    { "HIGH MIDS", "MEDIOS ALTOS" }, { "HIGHS", "ALTOS" },
+    { "LOWS", "BAJOS" },
+    { "LOW MIDS", "MEDIOS BAJOS" },
+    { "MIDS", "MEDIOS" },
+    { "HIGH MIDS", "MEDIOS ALTOS" },
+    { "HIGHS", "ALTOS" },
 };
 
 juce::Colour colourOfPosition (int position, bool themeFileApplied)
@@ -29,24 +36,46 @@ juce::Colour colourOfPosition (int position, bool themeFileApplied)
 TEST_F (BandLook, NamesAndColoursByPlace)
 {
     // band count (as given), band (as given), position among the five
-    struct Case { int numBands, band, position; };
+    struct Case
+    {
+        int numBands, band, position;
+    };
     const Case cases[] {
-        { 2, 0, 0 }, { 2, 1, 4 }, { 3, 0, 0 }, { 3, 1, 2 }, { 3, 2, 4 },
-        { 4, 0, 0 }, { 4, 1, 1 }, { 4, 2, 3 }, { 4, 3, 4 },
-        { 5, 0, 0 }, { 5, 1, 1 }, { 5, 2, 2 }, { 5, 3, 3 }, { 5, 4, 4 },
+        { 2, 0, 0 },
+        { 2, 1, 4 },
+        { 3, 0, 0 },
+        { 3, 1, 2 },
+        { 3, 2, 4 },
+        { 4, 0, 0 },
+        { 4, 1, 1 },
+        { 4, 2, 3 },
+        { 4, 3, 4 },
+        { 5, 0, 0 },
+        { 5, 1, 1 },
+        { 5, 2, 2 },
+        { 5, 3, 3 },
+        { 5, 4, 4 },
         // band indices at or above the count fall on the cells that hold 0
-        { 2, 3, 0 }, { 3, 4, 0 }, { 4, 4, 0 },
+        { 2, 3, 0 },
+        { 3, 4, 0 },
+        { 4, 4, 0 },
         // clamped: band to 0..4, count to 2..5
-        { 3, -1, 0 }, { 5, 9, 4 }, { 1, 1, 4 }, { 0, 1, 4 }, { -3, 1, 4 }, { 6, 3, 3 }, { 99, 2, 2 },
+        { 3, -1, 0 },
+        { 5, 9, 4 },
+        { 1, 1, 4 },
+        { 0, 1, 4 },
+        { -3, 1, 4 },
+        { 6, 3, 3 },
+        { 99, 2, 2 },
     };
     // The top band's own colour with the built-in theme, whatever secundario holds.
     ui::Palette::secundario = juce::Colour (0xff00ff00);
     for (auto& c : cases)
     {
         SCOPED_TRACE (juce::String ("band ") + juce::String (c.band) + " of " + juce::String (c.numBands));
-        appSettings.languageCache = 1;
+        language.setEnglish (true);
         EXPECT_EQ (getBandName (c.band, c.numBands), positions[c.position].english);
-        appSettings.languageCache = 0;
+        language.setEnglish (false);
         EXPECT_EQ (getBandName (c.band, c.numBands), positions[c.position].spanish);
         EXPECT_EQ (gui::hex (getBandColour (c.band, c.numBands)), gui::hex (colourOfPosition (c.position, false)));
     }

@@ -127,7 +127,7 @@ TEST_F (Harness, CallOutBoxesCloseOnAClickOutside)
     auto* callOut = gui::findCallOut();
     EXPECT_TRUE (callOut->getScreenBounds().intersects (pad.getScreenBounds()));
     gui::saveScreenshot (gui::screenSnapshot (pad.getScreenBounds().getUnion (callOut->getScreenBounds()).expanded (10)),
-                        "harness/call-out");
+                         "harness/call-out");
 
     gui::click (pad, { 380, 280 });
     EXPECT_TRUE (gui::pumpUntil ([] { return gui::findCallOut() == nullptr; }));

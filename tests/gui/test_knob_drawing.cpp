@@ -131,10 +131,19 @@ TEST_F (KnobDrawing, ValuesOutOfRangeAreClampedAndReturnAtOnce)
     const auto withMarkAtOne = drawn (0.5f, 1.0f), withoutMark = drawn (0.5f, 0.0f);
 
     const gui::Watchdog watchdog (2000, "drawing knobs with values out of range");
-    struct Case { float value; const juce::Image* proportionGives; const juce::Image* referenceGives; };
+    struct Case
+    {
+        float value;
+        const juce::Image* proportionGives;
+        const juce::Image* referenceGives;
+    };
     const Case cases[] {
-        { nan, &atZero, &withoutMark }, { inf, &atZero, &withoutMark }, { -inf, &atZero, &withoutMark },
-        { 1.0e30f, &atOne, &withMarkAtOne }, { -1.0e30f, &atZero, &withoutMark }, { 2.0f, &atOne, &withMarkAtOne },
+        { nan, &atZero, &withoutMark },
+        { inf, &atZero, &withoutMark },
+        { -inf, &atZero, &withoutMark },
+        { 1.0e30f, &atOne, &withMarkAtOne },
+        { -1.0e30f, &atZero, &withoutMark },
+        { 2.0f, &atOne, &withMarkAtOne },
     };
     for (auto& c : cases)
     {
@@ -180,11 +189,18 @@ TEST_F (KnobDrawing, OutlineAndBoldFont)
 
 TEST_F (KnobDrawing, Screenshot)
 {
-    struct Knob { float proportion, reference, enabled; juce::Colour arc; };
+    struct Knob
+    {
+        float proportion, reference, enabled;
+        juce::Colour arc;
+    };
     const Knob knobs[] {
-        { 0.0f, 0.0f, 1.0f, ui::Palette::destacado }, { 1.0f, 0.0f, 1.0f, ui::Palette::destacado },
-        { 0.5f, 0.5f, 1.0f, ui::Palette::acento }, { 0.75f, 0.5f, 1.0f, ui::Palette::acento },
-        { 0.3f, 0.6667f, 1.0f, juce::Colour (0xffd59a86) }, { 0.75f, 0.5f, 0.5f, ui::Palette::acento },
+        { 0.0f, 0.0f, 1.0f, ui::Palette::destacado },
+        { 1.0f, 0.0f, 1.0f, ui::Palette::destacado },
+        { 0.5f, 0.5f, 1.0f, ui::Palette::acento },
+        { 0.75f, 0.5f, 1.0f, ui::Palette::acento },
+        { 0.3f, 0.6667f, 1.0f, juce::Colour (0xffd59a86) },
+        { 0.75f, 0.5f, 0.5f, ui::Palette::acento },
     };
     juce::Image image (juce::Image::ARGB, 80 * 6 + 40, 90, true);
     juce::Graphics g (image);

@@ -14,15 +14,15 @@ struct Buttons : gui::LookWindow
 {
     WarnLookAndFeel warnLook;
 
-    juce::TextButton plain { "MUTE" };       // a plain button
-    juce::TextButton toggling { "SOLO" };    // toggles on click: drawn as a dot button
-    juce::TextButton dotted { "LOOP" };      // "dot" set, toggled on by its owner
-    juce::TextButton dottedOff { "OFF" };    // "dot" set, off
-    juce::TextButton coloured { "SAVE" };    // "colour" set to the warning colour
-    juce::TextButton symbol { "?" };         // one symbol: the larger font
-    juce::TextButton letter { "A" };         // one letter: the word font
-    juce::TextButton toggledPlain { "ON" };  // toggled on, but neither toggling nor "dot": not lit
-    juce::TextButton bypass { "BYPASS" };    // the warning look, toggles on click
+    juce::TextButton plain { "MUTE" };      // a plain button
+    juce::TextButton toggling { "SOLO" };   // toggles on click: drawn as a dot button
+    juce::TextButton dotted { "LOOP" };     // "dot" set, toggled on by its owner
+    juce::TextButton dottedOff { "OFF" };   // "dot" set, off
+    juce::TextButton coloured { "SAVE" };   // "colour" set to the warning colour
+    juce::TextButton symbol { "?" };        // one symbol: the larger font
+    juce::TextButton letter { "A" };        // one letter: the word font
+    juce::TextButton toggledPlain { "ON" }; // toggled on, but neither toggling nor "dot": not lit
+    juce::TextButton bypass { "BYPASS" };   // the warning look, toggles on click
 
     int plainClicks = 0;
 
@@ -318,8 +318,7 @@ TEST_F (LookAndFeel, ComboBoxAndItsMenu)
 
     const auto itemCentre = item->bounds.getCentre().roundToInt();
     gui::move (*menu, itemCentre);
-    ASSERT_TRUE (gui::pumpUntil ([&]
-    {
+    ASSERT_TRUE (gui::pumpUntil ([&] {
         texts = gui::textsOf (*menu);
         auto* hovered = gui::findText (texts, "LINEAR PHASE");
         return hovered != nullptr && hovered->colour == ui::Palette::acento;

@@ -1,5 +1,6 @@
 // Theme files in the user's Documents folder: writing, reading, listing, applying, restoring and
 // showing the folder, through real files in a temporary HOME.
+#include "tests/gui/FakeOpener.h"
 #include "tests/gui/GuiTest.h"
 #include "tests/gui/Watchdog.h"
 
@@ -76,9 +77,9 @@ TEST_F (ThemeFiles, KeyLabelsInBothLanguages)
     const char* spanish[] { "Fondo", "Panel", "Placas", "Acento", "Destacado", "Texto", "R\xc3\xb3tulos", "Secundario" };
     for (int i = 0; i < 8; ++i)
     {
-        appSettings.languageCache = 1;
+        language.setEnglish (true);
         EXPECT_EQ (ui::paletteKeyLabel (i), english[i]);
-        appSettings.languageCache = 0;
+        language.setEnglish (false);
         EXPECT_EQ (ui::paletteKeyLabel (i), juce::String::fromUTF8 (spanish[i]));
     }
 }
@@ -127,13 +128,28 @@ TEST_F (ThemeFiles, WritesExactlyThisTextAndReadsItBack)
 
 TEST_F (ThemeFiles, ColourTexts)
 {
-    struct Case { const char* text; std::optional<juce::uint32> colour; };
+    struct Case
+    {
+        const char* text;
+        std::optional<juce::uint32> colour;
+    };
     const Case cases[] {
-        { "#0c1112", 0xff0c1112 }, { "#ABCDEF", 0xffabcdef }, { "abcdef", 0xffabcdef },
-        { "  #aBcDeF \t", 0xffabcdef }, { "\n123456\n", 0xff123456 }, { "#000000", 0xff000000 },
-        { "#12345", std::nullopt }, { "#1234567", std::nullopt }, { "##123456", std::nullopt },
-        { "#ff123456", std::nullopt }, { "0x123456", std::nullopt }, { "#12345g", std::nullopt },
-        { "", std::nullopt }, { "#", std::nullopt }, { "# 123456", std::nullopt }, { "12 3456", std::nullopt },
+        { "#0c1112", 0xff0c1112 },
+        { "#ABCDEF", 0xffabcdef },
+        { "abcdef", 0xffabcdef },
+        { "  #aBcDeF \t", 0xffabcdef },
+        { "\n123456\n", 0xff123456 },
+        { "#000000", 0xff000000 },
+        { "#12345", std::nullopt },
+        { "#1234567", std::nullopt },
+        { "##123456", std::nullopt },
+        { "#ff123456", std::nullopt },
+        { "0x123456", std::nullopt },
+        { "#12345g", std::nullopt },
+        { "", std::nullopt },
+        { "#", std::nullopt },
+        { "# 123456", std::nullopt },
+        { "12 3456", std::nullopt },
     };
     for (auto& c : cases)
     {
@@ -149,11 +165,14 @@ TEST_F (ThemeFiles, ColourTexts)
 TEST_F (ThemeFiles, NameRule)
 {
     const juce::String sixtyOne = juce::String::repeatedString ("n", 61);
-    struct Case { juce::String typed, expected; };
+    struct Case
+    {
+        juce::String typed, expected;
+    };
     const Case cases[] {
         { "  Noche azul  ", "Noche azul" },
         { " Noche/azul. ", "Nocheazul" },
-        { "#  x", "  x" },            // white space after a removed first character stays
+        { "#  x", "  x" }, // white space after a removed first character stays
         { "Noche, azul", "Noche azul" },
         { "tema...", "tema" },
         { "a:b?c*d|e<f>g\"h\\i@j;k^l", "abcdefghijkl" },
@@ -170,7 +189,12 @@ TEST_F (ThemeFiles, WhatReadsAsATheme)
 {
     const auto all = colourAttributes (nightColours);
     const juce::String seventy = juce::String::repeatedString ("x", 70);
-    struct Case { const char* what; juce::String text; std::optional<juce::String> name; };
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        std::optional<juce::String> name;
+    };
     std::vector<Case> cases {
         { "a whole theme", themeXml ("version=\"1\" nombre=\"Uno\" " + all), juce::String ("Uno") },
         { "lower-case root", themeXml ("nombre=\"Dos\" " + all, "qftema"), juce::String ("Dos") },
@@ -238,7 +262,8 @@ TEST_F (ThemeFiles, FilesThatWouldBlockOrNeverEndReadAsNone)
     const auto all = colourAttributes (nightColours);
     const auto systemFifo = writeText (folder.getChildFile ("system.qftema"),
                                        "<?xml version=\"1.0\"?>\n<!DOCTYPE QFTEMA SYSTEM \"fifo\">\n"
-                                       "<QFTEMA nombre=\"&x;\" " + all + "/>\n");
+                                       "<QFTEMA nombre=\"&x;\" "
+                                           + all + "/>\n");
     // Nested entities: JUCE 7.0.5 never finishes expanding these, even from text in memory.
     const juce::String entities = "<!DOCTYPE a [ <!ENTITY a0 \"x\"> <!ENTITY a1 \"&a0;&a0;&a0;&a0;&a0;\"> ]><a b=\"&a1;\"/>";
     const auto nested = writeText (folder.getChildFile ("entities.qftema"), entities);
@@ -386,20 +411,6 @@ TEST_F (ThemeFiles, ListsTheFolderInNaturalOrder)
     EXPECT_FALSE (compareThemeFiles (juce::File ("/t/a.qftema"), juce::File ("/t/A.qftema")));
 }
 
-namespace
-{
-// The processes this one started that have ended but were not reaped.
-int zombieChildren()
-{
-    int zombies = 0;
-    for (auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        for (auto& pid : juce::StringArray::fromTokens (task.getChildFile ("children").loadFileAsString(), " \n", {}))
-            if (pid.isNotEmpty())
-                zombies += juce::File ("/proc/" + pid + "/stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim().startsWith ("Z") ? 1 : 0;
-    return zombies;
-}
-}
-
 TEST_F (ThemeFiles, OpensTheFolderWithThePathAsItsOwnArgument)
 {
     // A home folder whose name a shell would expand.
@@ -410,14 +421,8 @@ TEST_F (ThemeFiles, OpensTheFolderWithThePathAsItsOwnArgument)
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
     base.setAsCurrentWorkingDirectory();
 
-    // A fake opener first on PATH: it writes how many arguments it got, then each on its line.
-    const auto bin = home.home().getChildFile ("bin");
-    const auto log = home.home().getChildFile ("opener.log");
-    writeText (bin.getChildFile ("xdg-open"),
-               "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '"
-                   + log.getFullPathName() + ".part'\nmv '" + log.getFullPathName() + ".part' '" + log.getFullPathName() + "'\n");
-    ASSERT_EQ (chmod (bin.getChildFile ("xdg-open").getFullPathName().toRawUTF8(), 0755), 0);
-    const test::ScopedVariable path ("PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {}));
+    const gui::FakeFolderOpener fakeOpener (home.home());
+    const auto& log = fakeOpener.log;
 
     const auto folder = getThemesFolder();
     EXPECT_EQ (folder, oddHome.getChildFile ("Documents/Quimerafonte/Temas"));
@@ -433,7 +438,7 @@ TEST_F (ThemeFiles, OpensTheFolderWithThePathAsItsOwnArgument)
         EXPECT_FALSE (place.getChildFile ("p").exists()) << place.getFullPathName();
         EXPECT_FALSE (place.getChildFile ("q").exists()) << place.getFullPathName();
     }
-    EXPECT_TRUE (gui::pumpUntil ([] { return zombieChildren() == 0; }, 2000));
+    EXPECT_TRUE (gui::pumpUntil ([] { return gui::zombieChildren() == 0; }, 2000));
     workingDirectory.setAsCurrentWorkingDirectory();
 
     // The opener is replaceable, and it is not called without a folder to show.

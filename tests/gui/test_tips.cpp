@@ -170,8 +170,7 @@ TEST_F (Tips, ClickZoneMayBeDestroyedByItsClick)
         }
     } w;
     int clicks = 0;
-    w.zone->onClick = [&w, &clicks, token = std::make_shared<int> (7)]
-    {
+    w.zone->onClick = [&w, &clicks, token = std::make_shared<int> (7)] {
         w.zone.reset();
         clicks += *token;
     };

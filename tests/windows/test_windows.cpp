@@ -189,9 +189,9 @@ TEST (WindowsPlatform, TheUserLocalePicksTheDefaultLanguage)
     ASSERT_TRUE (expected.isNotEmpty()) << "started by the runner with a user locale";
     test::TemporaryHome home;
     EXPECT_EQ (ov::platform::userLanguage(), expected);
-    appSettings.languageCache = -1;
+    appSettings.languageCache = AppSettings::Flag::notRead;
     EXPECT_EQ (AppSettings::isEnglish(), expected != "es");
-    appSettings.languageCache = -1;
+    appSettings.languageCache = AppSettings::Flag::notRead;
 }
 
 TEST (WindowsPlatform, ThreadNamesReachTheSystemWhole)
