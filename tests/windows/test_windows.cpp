@@ -218,6 +218,35 @@ TEST (WindowsPlatform, ThreadNamesReachTheSystemWhole)
 
 // A scanner that hangs in a request is stopped, killed when it does not end, and nothing of it
 // stays: no process, and no handle of this process that keeps its process object.
+// Plug-in modules that this program hosts stay loaded and initialised for the life of the
+// process: a module opened the way JUCE's VST3 hosting opens it shows no ExitDll to JUCE, and
+// JUCE's FreeLibrary leaves it loaded. (This test program's code is this program's, as ORVANTEL's
+// is; the module is one that no other code of this process loads.)
+TEST (WindowsPlatform, HostedModulesAreNeitherExitedNorUnloaded)
+{
+    const auto path = test::hostedFile (test::fixtures::delay()).getFullPathName();
+    const auto loaded = [&path] {
+        HMODULE module = nullptr;
+        return GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, path.toWideCharPointer(), &module) != 0;
+    };
+    ASSERT_FALSE (loaded());
+    {
+        juce::DynamicLibrary module;
+        ASSERT_TRUE (module.open (path));
+        EXPECT_NE (module.getFunction ("InitDll"), nullptr);
+        EXPECT_NE (module.getFunction ("GetPluginFactory"), nullptr);
+        EXPECT_EQ (module.getFunction ("ExitDll"), nullptr);
+
+        // The module has one, and the system's own lookup finds it.
+        using Lookup = FARPROC (WINAPI*) (HMODULE, LPCSTR);
+        const auto systemLookup = reinterpret_cast<Lookup> (
+            reinterpret_cast<void*> (GetProcAddress (GetModuleHandleW (L"kernel32.dll"), "GetProcAddress")));
+        ASSERT_NE (systemLookup, nullptr);
+        EXPECT_NE (systemLookup (static_cast<HMODULE> (module.getNativeHandle()), "ExitDll"), nullptr);
+    } // FreeLibrary
+    EXPECT_TRUE (loaded());
+}
+
 TEST (WindowsPlatform, AScannerIsEndedAndNoHandleOfItStaysOpen)
 {
     test::TemporaryHome home;
