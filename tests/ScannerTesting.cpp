@@ -26,7 +26,7 @@ juce::StringArray lines (const juce::File& file)
 std::vector<int> childProcesses()
 {
     std::vector<int> pids;
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     // Windows lists no finished processes: those that still run.
     const auto snapshot = CreateToolhelp32Snapshot (TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W entry {};
@@ -35,14 +35,14 @@ std::vector<int> childProcesses()
         if (entry.th32ParentProcessID == GetCurrentProcessId())
             pids.push_back ((int) entry.th32ProcessID);
     CloseHandle (snapshot);
-   #else
+#else
     for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
     {
         std::ifstream list (task.getChildFile ("children").getFullPathName().toStdString());
         for (int pid = 0; list >> pid;)
             pids.push_back (pid);
     }
-   #endif
+#endif
     return pids;
 }
 

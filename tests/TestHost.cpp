@@ -50,11 +50,11 @@ juce::File bundleOf (const char* moduleFile)
 
 juce::File hostedFile (const juce::File& bundle)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
-   #else
+#else
     return bundle;
-   #endif
+#endif
 }
 
 juce::File pluginBundle() { return bundleOf (ORVANTEL_VST3_MODULE); }

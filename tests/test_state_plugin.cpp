@@ -54,11 +54,11 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
     ASSERT_NE (bands, nullptr);
     test::addSlot (*bands, 0, 1, true, test::fixtures::gain(), test::pluginState (test::fixtures::gain(), "gain", -3.0f));
     test::addSlot (*bands, 2, 3, false, test::fixtures::delay(), test::pluginState (test::fixtures::delay(), "latency", 1000.0f));
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     test::addSlot (*bands, 3, 0, true, test::fixtures::stereoOnly(), {});
-   #else
+#else
     test::addSlot (*bands, 3, 0, true, test::systemPlugin ("ZamCompX2"), {});
-   #endif
+#endif
     juce::MemoryBlock withSlots;
     juce::AudioProcessor::copyXmlToBinary (*document, withSlots);
     original.setProcessorState (withSlots);

@@ -46,13 +46,15 @@ std::optional<VersionResource> readVersionResource (const juce::File& file)
     }
 
     // The strings of the first language the resource names.
-    struct Translation { WORD language, codePage; }* translation = nullptr;
+    struct Translation
+    {
+        WORD language, codePage;
+    }* translation = nullptr;
     if (! VerQueryValueW (data.get(), L"\\VarFileInfo\\Translation", (void**) &translation, &length) || length < sizeof (Translation))
         return resource;
     const auto block = "\\StringFileInfo\\" + juce::String::toHexString ((int) translation->language).paddedLeft ('0', 4)
                        + juce::String::toHexString ((int) translation->codePage).paddedLeft ('0', 4) + "\\";
-    auto text = [&] (const char* name)
-    {
+    auto text = [&] (const char* name) {
         wchar_t* value = nullptr;
         UINT characters = 0;
         const auto key = block + name;
@@ -94,7 +96,11 @@ TEST (WindowsBuild, VersionResourcesOfThePluginAndTheScanner)
     EXPECT_EQ (test::scannerProgram(), module.getSiblingFile ("ORVANTEL Escaner.exe"));
 
     // The plug-in's as JUCE makes it, the scanner's own.
-    struct Case { juce::File file; const char* name; };
+    struct Case
+    {
+        juce::File file;
+        const char* name;
+    };
     for (const auto& c : { Case { module, "ORVANTEL" }, Case { test::scannerProgram(), "OrvantelEscaner" } })
     {
         SCOPED_TRACE (c.file.getFileName());
@@ -140,7 +146,12 @@ TEST (WindowsPlatform, ReadRegularFileReadsOnlyFilesOnADisk)
     const auto pipe = CreateNamedPipeW (pipeName.toWideCharPointer(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 64, 64, 0, nullptr);
     ASSERT_NE (pipe, INVALID_HANDLE_VALUE);
 
-    struct Case { juce::File file; size_t limit; bool read; };
+    struct Case
+    {
+        juce::File file;
+        size_t limit;
+        bool read;
+    };
     const Case cases[] = {
         { small, 4, true },
         { small, 3, false },
@@ -202,8 +213,7 @@ TEST (WindowsPlatform, ThreadNamesReachTheSystemWhole)
     ASSERT_NE (getThreadDescription, nullptr);
 
     juce::String seen;
-    std::thread named ([&]
-    {
+    std::thread named ([&] {
         ov::platform::nameThisThread ("ORVANTEL escaneo");
         wchar_t* description = nullptr;
         if (SUCCEEDED (getThreadDescription (GetCurrentThread(), &description)) && description != nullptr)
