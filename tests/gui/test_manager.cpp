@@ -603,7 +603,9 @@ TEST_F (Manager, EditorsComeAndGoDuringAScan)
     m.setPage (ov::Manager::collectionPage);
     EXPECT_EQ (m.pluginRows->getNumRows(), library.knownPlugins.getNumTypes());
     if (! test::forkedScannersMayHang)
+    {
         EXPECT_EQ (m.pluginRows->getNumRows(), 20);
+    }
 }
 
 TEST_F (Manager, SpanishTexts)
