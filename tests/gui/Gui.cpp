@@ -12,15 +12,18 @@ juce::Component::SafePointer<juce::Component> pressedIn;
 juce::Point<int> pressedAt;
 juce::Point<int> lastScreenPosition { -1, -1 }; // of the last event given to JUCE
 juce::int64 lastEventTime = 0;
+bool inADoubleClick = false;
 
 // Event times rise by at least 1 ms; a jump of a second keeps a new press out of the click
-// before it (JUCE counts clicks by their times).
+// before it (JUCE counts clicks by their times). The events of a double-click are 1 ms apart
+// however long the machine takes between them, as a musician's quick double-click is.
 juce::int64 nextEventTime (bool startsNewClick)
 {
     static juce::int64 offset = 0;
     if (startsNewClick)
         offset += 1000;
-    lastEventTime = juce::jmax (juce::Time::currentTimeMillis() + offset, lastEventTime + 1);
+    lastEventTime = inADoubleClick ? lastEventTime + 1
+                                   : juce::jmax (juce::Time::currentTimeMillis() + offset, lastEventTime + 1);
     return lastEventTime;
 }
 
@@ -209,10 +212,12 @@ void doubleClick (juce::Component& c, juce::Point<int> p, juce::ModifierKeys key
         if (target == nullptr)
             break;
         pressAt (c, p, keys, juce::ModifierKeys::leftButtonModifier, first);
+        inADoubleClick = true;
         if (target == nullptr)
             break;
         releaseAt (c, p, keys);
     }
+    inADoubleClick = false;
     if (target == nullptr)
         letGo();
 }
