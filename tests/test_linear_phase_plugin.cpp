@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -119,11 +120,18 @@ TEST_F (LinearPhasePlugin, SwitchFromZeroLatencyWaitsForTheKernelsAndTheLatency)
     host.prepare (48000.0, 64);
     EXPECT_EQ (host.latencyAfter (0), 0);
 
-    // DC in, 64-sample blocks at about the pace of real time.
+    // DC in, 64-sample blocks at about the pace of real time. The plug-in's own thread takes the
+    // two bands some 10 ms in, later on a busy machine, and the crossover's change then takes a
+    // while to settle: the DC counts as settled after at least 100 blocks, once 20 blocks in a
+    // row are whole.
     std::vector<float> out;
     const auto pause = std::chrono::milliseconds (1);
-    test::playDc (host, out, 20, pause);
-    ASSERT_NEAR (out.back(), 1.0f, 1e-5f);
+    const auto settled = [&] {
+        return out.size() >= 6400 && std::all_of (out.end() - 1280, out.end(), [] (float x) { return std::abs (x - 1.0f) <= 1e-5f; });
+    };
+    for (int k = 0; k < 100 && ! settled(); ++k)
+        test::playDc (host, out, 20, pause);
+    ASSERT_TRUE (settled()) << "ZERO LATENCY passes DC whole";
     const size_t start = out.size();
     setNormalised (host, "mode", 1.0f);
     test::playDc (host, out, 800, pause);
