@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
-LinearPhaseCrossover::LinearPhaseCrossover() = default;
+LinearPhaseCrossover::LinearPhaseCrossover()
+{
+    // The units' transforms fall at different places in the partition.
+    for (int u = 0; u < maxCrossovers; ++u)
+        lowPass[u].stagger = u;
+}
 
 void LinearPhaseCrossover::prepare (double rate, int blockSize)
 {
@@ -76,7 +81,8 @@ void LinearPhaseCrossover::process (const float* const* in, int numChannels, int
             std::copy (in[ch] + start, in[ch] + start + length, inputBuffers[ch].data());
 
         // Every unit runs whatever the band count, in steps that end at partition boundaries;
-        // the input is written and transformed once for all of them.
+        // the input is written and transformed once for all of them (the transforms fall at
+        // their places in the partition as the units ask for them).
         for (int pos = 0; pos < length;)
         {
             const int d = std::min (input.partitionSize - input.fill, length - pos);
@@ -97,10 +103,10 @@ void LinearPhaseCrossover::process (const float* const* in, int numChannels, int
                 for (auto& unit : lowPass)
                     unit.beginPartition (c);
                 delayUnit.beginPartition (c);
-                input.transform (c);
+                input.endPartition();
                 for (auto& unit : lowPass)
-                    unit.finishPartition (c);
-                delayUnit.finishPartition (c);
+                    unit.finishPartition();
+                delayUnit.finishPartition();
             }
             pos += d;
         }
