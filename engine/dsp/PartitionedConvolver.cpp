@@ -487,26 +487,46 @@ void PartitionedConvolver::renderHalf (Kernel* kernel, Accumulator& acc, bool se
 void PartitionedConvolver::transformBack (const std::vector<double>* sums, int numChannels, int half,
                                           const Fft& transform, double* out0, double* out1) noexcept
 {
-    auto& work = input->work;
+    // The transform's points as (real, imaginary) pairs of doubles, as std::complex lays them out.
+    double* w = reinterpret_cast<double*> (input->work.data());
+    const int n = 2 * half;
     const double* aRe = sums[0].data();
     const double* aIm = aRe + half + 1;
-    const double* bRe = numChannels > 1 ? sums[1].data() : nullptr;
-    const double* bIm = numChannels > 1 ? bRe + half + 1 : nullptr;
-    for (int k = 0; k <= half; ++k)
+    if (numChannels > 1)
     {
-        const double br = bRe != nullptr ? bRe[k] : 0.0;
-        const double bi = bIm != nullptr ? bIm[k] : 0.0;
-        work[(size_t) k] = { aRe[k] - bi, aIm[k] + br };
-        if (k > 0 && k < half)
-            work[(size_t) (2 * half - k)] = { aRe[k] + bi, br - aIm[k] };
+        const double* bRe = sums[1].data();
+        const double* bIm = bRe + half + 1;
+        for (int k = 0; k <= half; ++k)
+        {
+            w[2 * k] = aRe[k] - bIm[k];
+            w[2 * k + 1] = aIm[k] + bRe[k];
+        }
+        for (int k = 1; k < half; ++k)
+        {
+            w[2 * (n - k)] = aRe[k] + bIm[k];
+            w[2 * (n - k) + 1] = bRe[k] - aIm[k];
+        }
     }
-    transform.perform (work.data(), true);
+    else
+    {
+        for (int k = 0; k <= half; ++k)
+        {
+            w[2 * k] = aRe[k];
+            w[2 * k + 1] = aIm[k];
+        }
+        for (int k = 1; k < half; ++k)
+        {
+            w[2 * (n - k)] = aRe[k];
+            w[2 * (n - k) + 1] = -aIm[k];
+        }
+    }
+    transform.perform (input->work.data(), true);
 
-    const double scale = 1.0 / (2 * half);
+    const double scale = 1.0 / n;
+    const double* second = w + n;
     for (int i = 0; i < half; ++i)
     {
-        const auto v = work[(size_t) (half + i)];
-        out0[i] = v.real() * scale;
-        out1[i] = v.imag() * scale;
+        out0[i] = second[2 * i] * scale;
+        out1[i] = second[2 * i + 1] * scale;
     }
 }
