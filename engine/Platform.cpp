@@ -1,40 +1,30 @@
+// Linux: what the plug-in and its scanner need of the system beyond JUCE (the Windows build
+// takes PlatformWindows.cpp instead).
 #include "engine/Platform.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
-
-#if JUCE_LINUX
- #include <algorithm>
- #include <cerrno>
- #include <csignal>
- #include <cstring>
- #include <dirent.h>
- #include <dlfcn.h>
- #include <fcntl.h>
- #include <fstream>
- #include <link.h>
- #include <string>
- #include <sys/stat.h>
- #include <sys/syscall.h>
- #include <sys/wait.h>
- #include <unistd.h>
- #include <vector>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <fstream>
+#include <link.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 extern char** environ;
-#endif
 
 namespace ov::platform
 {
-juce::File settingsFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Quimerafonte");
-}
-
 juce::String userLanguage()
 {
-#if JUCE_WINDOWS
-    return juce::SystemStats::getUserLanguage();
-#else
     // JUCE's own query changes the process locale here; the locale variables say the same.
     for (auto* name : { "LC_ALL", "LC_MESSAGES", "LANG" })
     {
@@ -50,42 +40,28 @@ juce::String userLanguage()
         }
     }
     return {};
-#endif
 }
 
 juce::String scannerFileName()
 {
-#if JUCE_WINDOWS
-    return "ORVANTEL Escaner.exe";
-#else
     return "ORVANTEL Escaner";
-#endif
 }
 
 bool canRun (const juce::File& program)
 {
-#if JUCE_WINDOWS
-    return program.existsAsFile();
-#else
     return program.existsAsFile() && access (program.getFullPathName().toRawUTF8(), X_OK) == 0;
-#endif
 }
 
 void nameThisThread (const juce::String& name)
 {
-#if JUCE_LINUX
     constexpr size_t limit = 15;
     auto shortName = name;
     while (shortName.getNumBytesAsUTF8() > limit)
         shortName = shortName.dropLastCharacters (1);
     juce::Thread::setCurrentThreadName (shortName);
-#else
-    juce::Thread::setCurrentThreadName (name);
-#endif
 }
 
 //==============================================================================
-#if JUCE_LINUX
 bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
 {
     data.reset();
@@ -251,42 +227,8 @@ void LaunchedProcess::end (int graceMs)
         juce::Thread::sleep (2);
     }
 }
-#else
-bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
-{
-    data.reset();
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) maxBytes)
-        return false;
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-    const auto got = in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
-    if (got > maxBytes)
-    {
-        data.reset();
-        return false;
-    }
-    return true;
-}
-
-juce::String realPath (const juce::File& folder)
-{
-    // JUCE resolves Windows links and junctions to the final path.
-    return folder.exists() ? folder.getLinkedTarget().getFullPathName() : juce::String();
-}
-
-void openFolder (const juce::File& folder) { folder.startAsProcess(); }
-
-juce::String preferredSansSerifTypeface() { return {}; }
-
-LaunchedProcess::~LaunchedProcess() = default;
-bool LaunchedProcess::launch (const std::function<bool()>& start) { return start(); }
-bool LaunchedProcess::isRunning() { return true; }
-void LaunchedProcess::end (int) {}
-#endif
 
 //==============================================================================
-#if JUCE_LINUX
 void closeInheritedDescriptors()
 {
     // Before anything of this process opens a descriptor of its own, so every one above the
@@ -308,16 +250,9 @@ void closeInheritedDescriptors()
     for (int fd : inherited)
         close (fd);
 }
-#else
-// Windows: JUCE's launch (CreateProcess with bInheritHandles TRUE) hands the child every handle of
-// the parent that was created inheritable. The child cannot tell them apart, so the cure there
-// belongs to the launch (a handle list that holds only the child's own pipe ends).
-void closeInheritedDescriptors() {}
-#endif
 }
 
 //==============================================================================
-#if JUCE_LINUX
 // Plug-in modules loaded for hosting stay loaded and initialised until the process ends.
 //
 // JUCE's VST3 hosting keeps one handle per module in a cache that JUCE deletes when its last user
@@ -355,6 +290,3 @@ extern "C" void* __wrap_dlsym (void* handle, const char* symbol)
     }
     return __real_dlsym (handle, symbol);
 }
-#endif
-// Windows: JUCE finds a module's ExitDll through GetProcAddress and then calls FreeLibrary; that
-// build needs the same two measures (no exit call, the module pinned in the process).

@@ -7,8 +7,13 @@
 // The few places where the plug-in meets its operating system beyond what JUCE hides.
 namespace ov::platform
 {
-// The per-user folder of the settings file and the plug-in list file.
-juce::File settingsFolder();
+// The per-user folder of the settings file and the plug-in list file, the same through JUCE on
+// every system (~/.config/Quimerafonte, %APPDATA%\Quimerafonte).
+inline juce::File settingsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Quimerafonte");
+}
 
 // The user's language as a name or code ("es", "es_ES", "en", ...); empty when unknown.
 juce::String userLanguage();
@@ -20,8 +25,9 @@ juce::String scannerFileName();
 bool canRun (const juce::File& program);
 
 // Names the calling thread for the system's tools. Linux allows 15 bytes, where JUCE's own
-// attempt with a longer name fails without a word; the name is cut to fit there. JUCE's
-// juce::Thread::getThreadName keeps the whole name.
+// attempt with a longer name fails without a word; the name is cut to fit there. On Windows JUCE
+// names threads only in debug builds of Microsoft's compiler; the whole name is given there.
+// JUCE's juce::Thread::getThreadName keeps the whole name.
 void nameThisThread (const juce::String& name);
 
 // Reads a whole file into data when it is a regular file of at most maxBytes bytes. Opening
@@ -45,16 +51,17 @@ juce::String preferredSansSerifTypeface();
 // Closes every descriptor the process inherited beyond the standard streams. For a program
 // started as a child process, before it opens anything of its own: JUCE's launch on Linux
 // hands the child every descriptor of its parent that is not marked close-on-exec (a host's
-// audio devices, sockets and files). Does nothing on Windows (see Platform.cpp).
+// audio devices, sockets and files). Does nothing on Windows (see PlatformWindows.cpp).
 void closeInheritedDescriptors();
 
 // Plug-in modules that this program loads for hosting stay loaded and initialised until the
-// process ends (see Platform.cpp); nothing to call.
+// process ends (see Platform.cpp and PlatformWindows.cpp); nothing to call.
 
 // A child process that JUCE starts from the calling thread. JUCE neither tells its process ID
-// nor, on Linux, ever reaps it, so every finished child would stay behind as a zombie; this
-// keeps hold of it so that it can be ended and reaped. Elsewhere it only passes the launch on
-// and counts the process as running.
+// nor can it end a child that no longer listens, and on Linux it never reaps it, so every
+// finished child would stay behind as a zombie; this keeps hold of it so that it can be ended
+// and reaped. On Windows it holds a handle of its own to the process, closed once the process
+// has ended.
 //
 // Threading: one thread at a time; launch on the thread that JUCE starts the child from.
 class LaunchedProcess
@@ -68,7 +75,8 @@ public:
     bool launch (const std::function<bool()>& start);
 
     // False once the process has ended (it is then reaped); true while it runs, and also when
-    // it could not be identified (Linux without /proc/thread-self/children).
+    // it could not be identified (Linux without /proc/thread-self/children; Windows when
+    // another thread's child appeared at the same time).
     bool isRunning();
 
     // Gives the process up to graceMs to end by itself, kills it when it has not, and reaps it.
@@ -78,11 +86,12 @@ private:
     enum class Tracking
     {
         notIdentified, // counted as running
-        unreaped,      // pid is the process's ID
+        unreaped,      // pid is the process's ID (Windows: handle is open on it)
         reaped
     };
     Tracking tracking = Tracking::notIdentified;
     int pid = 0;
+    [[maybe_unused]] void* handle = nullptr; // Windows only
 
     JUCE_DECLARE_NON_COPYABLE (LaunchedProcess)
 };

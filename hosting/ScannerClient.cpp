@@ -17,7 +17,15 @@ Child::Child (const juce::File& program)
 
 Child::~Child()
 {
-    killWorkerProcess();
+    {
+        // JUCE reports a failed keep-alive through an update on the message thread, and the
+        // connection's destructor cancels that update without waiting for a delivery already
+        // under way, which would then run on a half-destroyed connection. So the connection ends
+        // while the message thread delivers nothing: under its lock, or, once this thread is
+        // asked to exit, while the message thread waits for this one to end.
+        const juce::MessageManagerLock messageThreadIdle (juce::Thread::getCurrentThread());
+        killWorkerProcess();
+    }
     process.end (stopGraceMs);
 }
 

@@ -14,7 +14,9 @@ namespace ov
 // process.
 //
 // Threading: the scan thread starts, polls and ends it; replies and the loss of the connection
-// arrive on JUCE's connection threads and wait under `mutex` until the scan thread takes them.
+// arrive on JUCE's connection threads (a failed keep-alive on the message thread) and wait under
+// `mutex` until the scan thread takes them. Ending it takes the message thread's lock, unless the
+// ending thread has been asked to exit by a message thread that waits for it.
 class Child : public juce::ChildProcessCoordinator
 {
 public:

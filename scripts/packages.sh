@@ -15,3 +15,11 @@ TEST_PACKAGES=(
 FUZZ_PACKAGES=(
     clang-14 libclang-rt-14-dev
 )
+# The Windows build (scripts/build-windows) and its tests under Wine (scripts/test --windows):
+# the MinGW-w64 cross compilers with their POSIX threads, zlib for them, Wine, and the source
+# packages' tools for the image libraries built from Debian's sources.
+WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    wine wine64 fonts-wine
+    dpkg-dev googletest
+)

@@ -14,6 +14,20 @@ double secondsSince (Clock::time_point start);
 // A time-out long enough for a real probe, even in a sanitizer build under load.
 constexpr int probeTimeoutMs = 1000 * ORVANTEL_TEST_SLOWNESS;
 
+// Under the sanitizers (GCC 12's runtimes) a process forked while another thread of a busy
+// process is inside the sanitizer's allocator or stack store can spin for ever before it runs the
+// program it was started for: JUCE's launch allocates between fork and exec. A scanner started
+// from the window tests' process, whose message thread allocates all the time, then now and
+// again fails to start. The window tests that need every scanner of a scan to start skip that
+// part there; they run whole in the Release build, and the scans' own tests run under the
+// sanitizers.
+constexpr bool forkedScannersMayHang =
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+
 // The non-empty lines of a file.
 juce::StringArray lines (const juce::File& file);
 

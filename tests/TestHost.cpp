@@ -48,6 +48,15 @@ juce::File bundleOf (const char* moduleFile)
     return juce::File (moduleFile).getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
+juce::File hostedFile (const juce::File& bundle)
+{
+#if JUCE_WINDOWS
+    return bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
+#else
+    return bundle;
+#endif
+}
+
 juce::File pluginBundle() { return bundleOf (ORVANTEL_VST3_MODULE); }
 juce::File scannerProgram() { return juce::File (ORVANTEL_SCANNER); }
 
@@ -71,7 +80,7 @@ juce::PluginDescription describe (const juce::File& bundle)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format.findAllTypesForFile (types, hostedFile (bundle).getFullPathName());
     return types.isEmpty() ? juce::PluginDescription() : *types[0];
 }
 
@@ -79,7 +88,7 @@ PluginHost::PluginHost (const juce::File& bundle, int index)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format.findAllTypesForFile (types, hostedFile (bundle).getFullPathName());
     if (index >= types.size())
     {
         error = "no plug-in in " + bundle.getFullPathName();

@@ -24,8 +24,13 @@ bool isChildProcess();
 #define ORVANTEL_CHILD_ONLY \
     if (! test::isChildProcess()) GTEST_SKIP() << "runs in a fresh process of its parent test"
 // clang-format on
-// The bundle (.../X.vst3) that holds a built module file (.../X.vst3/Contents/<machine>-linux/X.so).
+// The bundle (.../X.vst3) that holds a built module file (.../X.vst3/Contents/<machine>-linux/X.so,
+// or .../X.vst3/Contents/x86_64-win/X.vst3).
 juce::File bundleOf (const char* moduleFile);
+
+// The file by which JUCE's VST3 hosting knows a bundle: the bundle itself, or on Windows, where
+// JUCE 7 takes only the module file, .../X.vst3/Contents/x86_64-win/X.vst3 (a scan finds that).
+juce::File hostedFile (const juce::File& bundle);
 
 // The built ORVANTEL.vst3 bundle.
 juce::File pluginBundle();

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <thread>
 #include <vector>
 
 namespace
@@ -96,13 +95,13 @@ public:
 
     // Plays long enough for every change to have settled. The first blocks go slower than real
     // time, so that the plug-in's message thread has run its update (the band count) well before
-    // a transition would stop waiting for it.
+    // a transition would stop waiting for it; on Windows that thread is this one.
     void settle (double seconds = 0.5)
     {
         for (int k = 0; k < 10; ++k)
         {
             play (blockSize);
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            test::pump (20);
         }
         play ((int) (seconds * sampleRate));
     }

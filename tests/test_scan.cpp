@@ -15,10 +15,17 @@ juce::StringArray sorted (juce::StringArray items)
     return items;
 }
 
+// The Zam plug-ins that Debian installs for the Linux build; Windows has none of them here.
+#if JUCE_WINDOWS
+constexpr int numZamBundles = 0;
+juce::Array<juce::File> zamBundles() { return {}; }
+#else
+constexpr int numZamBundles = 17;
 juce::Array<juce::File> zamBundles()
 {
     return juce::File ("/usr/lib/vst3").findChildFiles (juce::File::findDirectories, false, "Zam*.vst3");
 }
+#endif
 
 // A library in a temporary home that scans one folder of its own with the built scanner program.
 struct ScanSetup
@@ -30,12 +37,13 @@ struct ScanSetup
         library->searchPaths["VST3"] = plugins.getFullPathName(); // set without saving the list file
     }
 
+    // Copies a bundle into a folder; returns the file by which a scan knows it.
     juce::String copy (const juce::File& bundle, const juce::File& into = {})
     {
         auto target = (into == juce::File() ? plugins : into).getChildFile (bundle.getFileName());
         target.getParentDirectory().createDirectory();
         EXPECT_TRUE (bundle.copyDirectoryTo (target));
-        return target.getFullPathName();
+        return test::hostedFile (target).getFullPathName();
     }
 
     juce::String link (const juce::File& bundle)
@@ -79,7 +87,7 @@ TEST (Scan, FindsThePluginsAndBlacklistsWhatFailsWithoutLoadingAnythingHere)
     for (const auto& bundle : { test::fixtures::crash(), test::fixtures::hang(), test::fixtures::empty() })
         failing.add (setup.copy (bundle, setup.plugins.getChildFile ("deeper/still")));
     const auto zam = zamBundles();
-    ASSERT_EQ (zam.size(), 17);
+    ASSERT_EQ (zam.size(), numZamBundles);
     for (const auto& bundle : zam)
         plugins.add (setup.link (bundle));
 
@@ -233,8 +241,9 @@ TEST (Scan, AMissingScannerFindsNothingBlamesNothingAndWaitsForNothing)
 
     setup.copy (test::fixtures::gain());
     setup.copy (test::fixtures::crash());
-    for (const auto& name : { "ZamCompX2", "ZamEQ2", "ZamGateX2", "ZaMaximX2" })
-        setup.link (test::systemPlugin (name));
+    for (const auto& bundle : zamBundles())
+        if (juce::StringArray { "ZamCompX2", "ZamEQ2", "ZamGateX2", "ZaMaximX2" }.contains (bundle.getFileNameWithoutExtension()))
+            setup.link (bundle);
 
     for (const auto& program : { setup.home.home().getChildFile ("missing"), notExecutable })
     {

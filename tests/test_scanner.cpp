@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -423,4 +424,55 @@ TEST (ScannerClient, AScannerThatEndedBetweenTwoRequestsIsReplacedWithoutBlame)
         EXPECT_EQ (test::lines (log).size(), 2) << "noticed " << noticed;
         EXPECT_EQ (processState (first), 0) << "reaped";
     }
+}
+
+TEST (ScannerClient, AScannerLostOnTheMessageThreadEndsSafelyOnTheScanThread)
+{
+    // JUCE tells of a scanner that no longer takes its keep-alive on the message thread. A scan
+    // thread that ends the connection meanwhile must wait until that delivery is over.
+    struct SlowToHear : ov::Child
+    {
+        using ov::Child::Child;
+
+        void handleConnectionLost() override
+        {
+            if (juce::MessageManager::getInstance()->isThisTheMessageThread() && ! hearing.exchange (true))
+                std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            ov::Child::handleConnectionLost();
+        }
+
+        std::atomic<bool> hearing { false };
+    };
+
+    test::TemporaryHome home;
+    const auto log = home.home().getChildFile ("scanners.log");
+    const auto program = test::countingScanner (home.home(), log);
+
+    std::atomic<bool> constructed { false }, seen { false }, ended { false };
+    bool heard = false;
+    std::thread scanThread ([&] {
+        auto child = std::make_unique<SlowToHear> (program);
+        // The message thread may call the override only once it has seen it made.
+        constructed = true;
+        while (! seen)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        if (child->launched)
+        {
+            kill (test::lines (log)[0].getIntValue(), SIGKILL);
+            // The next keep-alive, within a second, fails and is told on the message thread.
+            for (int i = 0; i < 1000 && ! child->hearing; ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            heard = child->hearing;
+        }
+        child.reset();
+        ended = true;
+    });
+    EXPECT_TRUE (test::pumpUntil ([&] {
+        seen = constructed.load();
+        return ended.load();
+    }, 20000));
+    scanThread.join();
+    EXPECT_TRUE (heard);
+    test::pump (100);
+    EXPECT_TRUE (test::childProcesses().empty());
 }

@@ -45,7 +45,8 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
     }
     playNoise (original, 2);
 
-    // Three plug-ins in the slots: a gain, a delay with 1000 samples of latency (off), a Zam.
+    // Three plug-ins in the slots: a gain, a delay with 1000 samples of latency (off), one of the
+    // system's own (a Zam; Windows has none here: the stereo-only gain).
     auto blob = original.processorState();
     auto document = test::documentOf (blob);
     ASSERT_NE (document, nullptr);
@@ -53,7 +54,11 @@ TEST (StatePlugin, ProjectRoundTripThroughTheBuiltPlugin)
     ASSERT_NE (bands, nullptr);
     test::addSlot (*bands, 0, 1, true, test::fixtures::gain(), test::pluginState (test::fixtures::gain(), "gain", -3.0f));
     test::addSlot (*bands, 2, 3, false, test::fixtures::delay(), test::pluginState (test::fixtures::delay(), "latency", 1000.0f));
+#if JUCE_WINDOWS
+    test::addSlot (*bands, 3, 0, true, test::fixtures::stereoOnly(), {});
+#else
     test::addSlot (*bands, 3, 0, true, test::systemPlugin ("ZamCompX2"), {});
+#endif
     juce::MemoryBlock withSlots;
     juce::AudioProcessor::copyXmlToBinary (*document, withSlots);
     original.setProcessorState (withSlots);

@@ -155,14 +155,18 @@ void Spectrum::analyse()
 }
 
 //==============================================================================
-juce::Path Spectrum::buildCurve() const
+juce::Path Spectrum::buildCurve() const { return buildCurve (0.0f, (float) getWidth()); }
+
+juce::Path Spectrum::buildCurve (float fromX, float toX) const
 {
     juce::Path curve;
     const int w = getWidth();
     const double binHz = analysisRate() / fftSize;
     const int lastBin = numBins - 1;
+    const int firstPx = juce::jmax (0, (int) std::floor (fromX / curveStep) * curveStep);
+    const int lastPx = juce::jmin (w, (int) std::ceil (toX / curveStep) * curveStep);
 
-    for (int px = 0; px <= w; px += curveStep)
+    for (int px = firstPx; px <= lastPx; px += curveStep)
     {
         const double b1 = xToHz ((float) px) / binHz, b2 = xToHz ((float) (px + curveStep)) / binHz;
         double v = floorDb; // above the Nyquist frequency there is no bin: the floor
@@ -187,7 +191,7 @@ juce::Path Spectrum::buildCurve() const
         }
 
         const juce::Point<float> point ((float) px, levelToY (v));
-        if (px == 0)
+        if (px == firstPx)
             curve.startNewSubPath (point);
         else
             curve.lineTo (point);
@@ -223,12 +227,6 @@ void Spectrum::paint (juce::Graphics& g)
             g.fillRect (0, (int) levelToY (level), w, 1);
     }
 
-    const auto curve = buildCurve();
-    auto fill = curve;
-    fill.lineTo ((float) w, (float) p);
-    fill.lineTo (0.0f, (float) p);
-    fill.closeSubPath();
-
     const int n = bandCount();
     float edges[maxBands + 1] {};
     edges[0] = 0.0f;
@@ -236,15 +234,27 @@ void Spectrum::paint (juce::Graphics& g)
         edges[i] = hzToX (crossoverHz (i - 1));
     edges[n] = (float) w;
 
-    // The curve is stroked once; each band fills the stroke's outline under its clip.
-    juce::Path outline;
-    juce::PathStrokeType (curveThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-        .createStrokedPath (outline, curve, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    // Each band shades and strokes the curve under its clip, from only the part of the curve that
+    // reaches its clip, with enough points either side for the stroke's joins and ends to fall
+    // outside it: within the clip that is the whole curve's shape, at a fraction of the cost of
+    // filling the whole curve once per band.
+    const auto strokeReach = 4.0f * curveThickness + curveStep;
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     for (int i = 0; i < n; ++i)
     {
         const auto colour = getBandColour (i, n);
+        const int clipLeft = juce::roundToInt (edges[i]), clipRight = juce::roundToInt (edges[i + 1]);
+        const auto curve = buildCurve ((float) clipLeft - strokeReach, (float) clipRight + strokeReach);
+        auto fill = curve;
+        fill.lineTo (curve.getCurrentPosition().x, (float) p);
+        fill.lineTo (curve.getBounds().getX(), (float) p);
+        fill.closeSubPath();
+        juce::Path outline;
+        juce::PathStrokeType (curveThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createStrokedPath (outline, curve, {}, pixelScale);
+
         const juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (juce::roundToInt (edges[i]), 0, juce::roundToInt (edges[i + 1] - edges[i]), p);
+        g.reduceClipRegion (clipLeft, 0, clipRight - clipLeft, p);
         g.setColour (colour.withAlpha (shadeAlpha));
         g.fillPath (fill);
         g.setColour (colour);

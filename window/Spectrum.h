@@ -67,8 +67,10 @@ public:
     // The active crossover nearest to x within 8 px (the upper one on a tie), -1 for none.
     int crossoverAt (float x) const noexcept;
 
-    // The spectrum's curve for the current size, one point every 2 px.
+    // The spectrum's curve for the current size, one point every 2 px; or only its points from
+    // the last one at or left of fromX to the first one at or right of toX.
     juce::Path buildCurve() const;
+    juce::Path buildCurve (float fromX, float toX) const;
 
     // The smoothed levels of bins 0..2048 in dB (display tilt included).
     const std::vector<float>& getLevels() const noexcept { return levels; }

@@ -12,15 +12,19 @@ juce::Component::SafePointer<juce::Component> pressedIn;
 juce::Point<int> pressedAt;
 juce::Point<int> lastScreenPosition { -1, -1 }; // of the last event given to JUCE
 juce::int64 lastEventTime = 0;
+bool inAClick = false;
 
 // Event times rise by at least 1 ms; a jump of a second keeps a new press out of the click
-// before it (JUCE counts clicks by their times).
+// before it (JUCE counts clicks by their times). The events of a click or a double-click are
+// 1 ms apart however long the machine takes between them, as a musician's quick click is: JUCE
+// takes a press held over 300 ms for a drag, and presses over 400 ms apart for two clicks.
 juce::int64 nextEventTime (bool startsNewClick)
 {
     static juce::int64 offset = 0;
     if (startsNewClick)
         offset += 1000;
-    lastEventTime = juce::jmax (juce::Time::currentTimeMillis() + offset, lastEventTime + 1);
+    lastEventTime = inAClick ? lastEventTime + 1
+                             : juce::jmax (juce::Time::currentTimeMillis() + offset, lastEventTime + 1);
     return lastEventTime;
 }
 
@@ -189,10 +193,12 @@ void click (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys)
     const juce::Component::SafePointer<juce::Component> target (&c);
     move (c, p, keys);
     press (c, p, keys);
+    inAClick = true;
     if (target != nullptr)
         release (c, p, keys);
     else
         letGo();
+    inAClick = false;
 }
 
 void click (juce::Component& c, juce::ModifierKeys keys)
@@ -209,10 +215,12 @@ void doubleClick (juce::Component& c, juce::Point<int> p, juce::ModifierKeys key
         if (target == nullptr)
             break;
         pressAt (c, p, keys, juce::ModifierKeys::leftButtonModifier, first);
+        inAClick = true;
         if (target == nullptr)
             break;
         releaseAt (c, p, keys);
     }
+    inAClick = false;
     if (target == nullptr)
         letGo();
 }

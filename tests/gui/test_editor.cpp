@@ -537,6 +537,8 @@ TEST_F (Editor, GesturesReachTheHostOncePerChange)
         EXPECT_EQ (log.text ("delta"), "begin, value, end");
         choose (e.modeBox, "LINEAR PHASE");
         choose (e.bandsBox, "5");
+        // The processor's update spreads the crossovers for 5 bands on its next tick.
+        ASSERT_TRUE (gui::pumpUntil ([&] { return ! processor.isUpdatePending(); }));
         EXPECT_EQ (log.text ("mode"), "begin, value, end");
         EXPECT_EQ (log.text ("bands"), "begin, value, end");
         EXPECT_EQ (processor.readMode(), CrossoverMode::linearPhase);

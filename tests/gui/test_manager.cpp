@@ -426,10 +426,8 @@ TEST_F (Manager, AFailedLoadShowsWhyAndKeepsTheSlotAndTheManager)
 
 TEST_F (Manager, ScanShowsItsProgressBlacklistsTheFailuresAndRetryTakesOneOff)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread-sanitized scanner program is too slow for the probe time-outs this relies on; "
-                    "the scans' own tests cover it under the thread sanitizer";
-#endif
+    if (test::forkedScannersMayHang)
+        GTEST_SKIP() << "every scanner of the scan must start (see forkedScannersMayHang)";
     const auto failing = fillThePluginFolder();
     library.scanTimeoutMs = 2 * test::probeTimeoutMs; // ZamVerb takes its time
     open();
@@ -520,6 +518,8 @@ TEST_F (Manager, ScanShowsItsProgressBlacklistsTheFailuresAndRetryTakesOneOff)
 
 TEST_F (Manager, AbortComesBackAtOnceAndBlamesOnlyEarlierFailures)
 {
+    if (test::forkedScannersMayHang)
+        GTEST_SKIP() << "every scanner of the scan must start (see forkedScannersMayHang)";
     // The folders are scanned in the search path's order: the crash, then the hang.
     const auto first = home.home().getChildFile ("first");
     const auto crash = copy (test::fixtures::crash(), first);
@@ -552,6 +552,7 @@ TEST_F (Manager, ScansEndOverLinkedFoldersAndStopDuringALongWalk)
     auto& m = manager();
     gui::click (m.openFinderButton);
 
+    if (! test::forkedScannersMayHang)
     {
         SCOPED_TRACE ("two links to the folder itself");
         const auto gain = copy (test::fixtures::gain(), plugins);
@@ -601,7 +602,10 @@ TEST_F (Manager, EditorsComeAndGoDuringAScan)
     auto& m = manager();
     m.setPage (ov::Manager::collectionPage);
     EXPECT_EQ (m.pluginRows->getNumRows(), library.knownPlugins.getNumTypes());
-    EXPECT_EQ (m.pluginRows->getNumRows(), 20);
+    if (! test::forkedScannersMayHang)
+    {
+        EXPECT_EQ (m.pluginRows->getNumRows(), 20);
+    }
 }
 
 TEST_F (Manager, SpanishTexts)
@@ -916,10 +920,8 @@ TEST (ManagerStatus, NamesTheProbedFileAsThisSystemWritesPaths)
 
 TEST_F (Manager, WhileAFileIsProbedTheStatusNamesItAndAnAddedFolderWaitsForTheNextScan)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread-sanitized scanner program is too slow for the probe time-outs this relies on; "
-                    "the scans' own tests cover it under the thread sanitizer";
-#endif
+    if (test::forkedScannersMayHang)
+        GTEST_SKIP() << "every scanner of the scan must start (see forkedScannersMayHang)";
     const auto hang = copy (test::fixtures::hang(), plugins);
     const auto later = home.home().getChildFile ("later");
     copy (test::fixtures::gain(), later);

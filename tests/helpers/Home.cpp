@@ -1,5 +1,6 @@
 #include "tests/helpers/Home.h"
 #include "engine/AppSettings.h"
+#include "engine/Platform.h"
 
 #include <cstdlib>
 
@@ -12,20 +13,30 @@ std::optional<juce::String> findEnvironmentVariable (const char* name)
     return std::nullopt;
 }
 
-void setEnvironmentVariable (const char* name, const juce::String& value)
-{
-    if (value.isEmpty())
-        unsetenv (name);
-    else
-        setenv (name, value.toRawUTF8(), 1);
-}
-
 namespace
 {
+// Sets a variable, or removes it (nullopt; on Windows also an empty value, which it cannot hold).
+void setVariable (const char* name, const std::optional<juce::String>& value)
+{
+#if JUCE_WINDOWS
+    _putenv_s (name, value ? value->toRawUTF8() : "");
+#else
+    if (value)
+        setenv (name, value->toRawUTF8(), 1);
+    else
+        unsetenv (name);
+#endif
+}
+
 juce::String getEnv (const char* name)
 {
     return findEnvironmentVariable (name).value_or (juce::String());
 }
+}
+
+void setEnvironmentVariable (const char* name, const juce::String& value)
+{
+    setVariable (name, value.isEmpty() ? std::nullopt : std::optional<juce::String> (value));
 }
 
 TemporaryHome::TemporaryHome (const char* language)
@@ -35,13 +46,32 @@ TemporaryHome::TemporaryHome (const char* language)
 {
     folder.getFile().createDirectory();
     setEnvironmentVariable ("HOME", folder.getFile().getFullPathName());
+#if JUCE_WINDOWS
+    juce::ignoreUnused (language);
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    for (const auto& own : { settingsFolder(), documents.getChildFile ("Quimerafonte") })
+    {
+        const auto aside = own.getSiblingFile (own.getFileName() + " (aside while a test runs)");
+        aside.deleteRecursively();
+        if (own.exists())
+            own.moveFileTo (aside);
+        setAside.emplace_back (own, aside);
+    }
+#else
     setEnvironmentVariable ("LC_ALL", {});
     setEnvironmentVariable ("LC_MESSAGES", {});
     setEnvironmentVariable ("LANG", language);
+#endif
 }
 
 TemporaryHome::~TemporaryHome()
 {
+    for (const auto& [own, aside] : setAside)
+    {
+        own.deleteRecursively();
+        if (aside.exists())
+            aside.moveFileTo (own);
+    }
     setEnvironmentVariable ("HOME", oldHome);
     setEnvironmentVariable ("LANG", oldLang);
     setEnvironmentVariable ("LC_ALL", oldAll);
@@ -49,21 +79,24 @@ TemporaryHome::~TemporaryHome()
     folder.getFile().deleteRecursively();
 }
 
+juce::File TemporaryHome::settingsFolder() const
+{
+#if JUCE_WINDOWS
+    return ov::platform::settingsFolder();
+#else
+    return home().getChildFile (".config/Quimerafonte");
+#endif
+}
+
 ScopedVariable::ScopedVariable (const char* variable, std::optional<juce::String> value)
     : name (variable), old (findEnvironmentVariable (variable))
 {
-    if (value)
-        setenv (name, value->toRawUTF8(), 1);
-    else
-        unsetenv (name);
+    setVariable (name, value);
 }
 
 ScopedVariable::~ScopedVariable()
 {
-    if (old)
-        setenv (name, old->toRawUTF8(), 1);
-    else
-        unsetenv (name);
+    setVariable (name, old);
 }
 
 ScopedLanguage::ScopedLanguage (bool english)

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace test
 {
@@ -11,8 +13,11 @@ namespace test
 std::optional<juce::String> findEnvironmentVariable (const char* name);
 void setEnvironmentVariable (const char* name, const juce::String& value);
 
-// A temporary HOME (and locale) for the test process, so settings and lists never touch the
-// developer's own; restored when it goes.
+// A temporary HOME (and locale) for the test process, so settings, lists and themes never touch
+// the developer's own; restored when it goes. Windows keeps them in the user's application-data
+// and Documents folders whatever HOME says, and takes the language from the user locale, which
+// the test runner sets for the process: there the folders of this program that were there wait
+// aside meanwhile, and the language is left alone.
 class TemporaryHome
 {
 public:
@@ -20,11 +25,12 @@ public:
     ~TemporaryHome();
 
     juce::File home() const { return folder.getFile(); }
-    juce::File settingsFolder() const { return home().getChildFile (".config/Quimerafonte"); }
+    juce::File settingsFolder() const;
 
 private:
     juce::TemporaryFile folder;
     juce::String oldHome, oldLang, oldAll, oldMessages;
+    std::vector<std::pair<juce::File, juce::File>> setAside; // Windows: a folder, where it waits
 };
 
 // Sets an environment variable of the test process (or removes it, for nullopt) until it goes.
