@@ -9,8 +9,9 @@ namespace
 constexpr int firstHalfTick = 1, tailTick = 3, secondHalfTick = 33;
 } // namespace
 
-void ConvolutionInput::prepare (int kernelLength, int size)
+void ConvolutionInput::prepare (int kernelLength, int size, ConvolutionSchedule newSchedule)
 {
+    schedule = newSchedule;
     partitionSize = size;
     halfSize = size / 2;
     partitionCount = (kernelLength + size - 1) / size;
@@ -70,6 +71,8 @@ void ConvolutionInput::write (const double* const* chunk, int numChannels, int n
 
 void ConvolutionInput::advance (int position, int numChannels) noexcept
 {
+    if (schedule == ConvolutionSchedule::uniform)
+        return;
     if (position >= at (firstHalfTick))
         ensureHead (false, numChannels);
     if (position >= at (tailTick))
@@ -113,7 +116,7 @@ void ConvolutionInput::ensureHead (bool second, int numChannels) noexcept
     }
 }
 
-void ConvolutionInput::endPartition() noexcept
+void ConvolutionInput::endPartition (int numChannels) noexcept
 {
     fdlIndex = (fdlIndex + 1) % partitionCount;
     headParity ^= 1;
@@ -125,6 +128,8 @@ void ConvolutionInput::endPartition() noexcept
         std::swap (olderBlock[ch], previousBlock[ch]);
         std::swap (previousBlock[ch], inputBlock[ch]);
     }
+    if (schedule == ConvolutionSchedule::uniform)
+        ensureTail (numChannels);
 }
 
 void ConvolutionInput::transformWindow (const double* const* first, const double* const* second, int half,

@@ -1,25 +1,51 @@
 #pragma once
 
 #include "engine/dsp/Fft.h"
+#include "engine/dsp/LinearPhaseKernel.h"
 
 #include <complex>
 #include <vector>
 
+// When the convolution's transforms run.
+// - uniform: at each partition boundary the completed partition's spectrum, the kernel's first
+//   partition applied to it and one inverse transform per kernel (the products of the later
+//   partitions are summed ahead, spread over the partition). The least work in all, but the
+//   boundary's block carries a share of it that grows with the partition.
+// - spread: nothing at the boundary; the kernels' first partition applied in halves with
+//   half-partition windows, every transform at its own place in the partition. 30-40 % more
+//   work in all, but no block holds more than one transform.
+enum class ConvolutionSchedule
+{
+    uniform,
+    spread
+};
+
+// The schedule for a sample rate: the partitions grow with the rate (1024 samples below
+// 88.2 kHz, 2048 from there, 4096 from 176.4 kHz) while the period of a host block of a given
+// length shrinks, so from 88.2 kHz a uniform boundary can take most of a small block's period.
+// The choice depends on the rate only, so the output never depends on the host's block sizes.
+inline ConvolutionSchedule convolutionScheduleFor (double sampleRate) noexcept
+{
+    return linearPhaseRateFactor (sampleRate) > 1 ? ConvolutionSchedule::spread : ConvolutionSchedule::uniform;
+}
+
 // The signal side of partitioned overlap-save convolution: the partition being filled and the
 // two before it, the spectra of the last partitionCount input blocks (two partitions each, the
 // frequency-domain delay line), the spectra of the last three half-partition windows (for the
-// kernels' first partition, applied in halves), and a plain delay line of the convolution's
-// latency. Convolvers that filter the same signal can share one.
+// kernels' first partition, applied in halves by the spread schedule), and a plain delay line of
+// the convolution's latency. Convolvers that filter the same signal can share one.
 //
-// None of the transforms falls on a partition boundary: the spectrum of a completed partition is
-// taken during the partition after it, and each half-partition window during the half after it,
-// at fixed places in the partition (advance) or earlier when a convolver needs it (ensure...).
+// With the spread schedule none of the transforms falls on a partition boundary: the spectrum of a
+// completed partition is taken during the partition after it, and each half-partition window
+// during the half after it, at fixed places in the partition (advance) or earlier when a convolver
+// needs it (ensure...). With the uniform schedule the spectrum is taken at the boundary and the
+// half-partition windows are not used.
 //
 // Threading: one thread (the audio thread) uses it, with the convolvers that share it.
 class ConvolutionInput
 {
 public:
-    void prepare (int kernelLength, int partitionSize);
+    void prepare (int kernelLength, int partitionSize, ConvolutionSchedule schedule);
     void reset() noexcept;
 
     // Takes numSamples (at most partitionSize - fill) samples per channel into the partition
@@ -28,15 +54,16 @@ public:
     void write (const double* const* chunk, int numChannels, int numSamples) noexcept;
 
     // The transforms whose place in the partition lies at or before position (samples of the
-    // partition received so far, fill included), each once per partition.
+    // partition received so far, fill included), each once per partition; none when uniform.
     void advance (int position, int numChannels) noexcept;
     // The spectrum of the partition completed at the last boundary, in slot fdlIndex.
     void ensureTail (int numChannels) noexcept;
     // The window that ends at the last boundary (first) or half a partition after it (second).
     void ensureHead (bool second, int numChannels) noexcept;
 
-    // At a partition boundary: the completed partition becomes the previous one.
-    void endPartition() noexcept;
+    // At a partition boundary: the completed partition becomes the previous one (and, when
+    // uniform, is transformed at once).
+    void endPartition (int numChannels) noexcept;
 
     // The place in the partition of a schedule step: tick of 64 per partition.
     int at (int tick) const noexcept { return (int) ((long long) tick * partitionSize / ticksPerPartition); }
@@ -59,6 +86,7 @@ public:
     int secondHalfSlot() const noexcept { return 1 + headParity; }
     int earlierHalfSlot() const noexcept { return 2 - headParity; }
 
+    ConvolutionSchedule schedule = ConvolutionSchedule::uniform;
     int partitionSize = 256;
     int halfSize = 128;
     int partitionCount = 1;

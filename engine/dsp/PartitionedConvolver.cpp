@@ -60,9 +60,10 @@ void complexMultiplyAccumulate (double* sumRe, double* sumIm, const double* aRe,
 }
 
 //==============================================================================
-void PartitionedConvolver::prepare (int kernelLength, int partitionSize, double sampleRate)
+void PartitionedConvolver::prepare (int kernelLength, int partitionSize, double sampleRate,
+                                    ConvolutionSchedule schedule)
 {
-    ownInput.prepare (kernelLength, partitionSize);
+    ownInput.prepare (kernelLength, partitionSize, schedule);
     attach (ownInput, sampleRate);
 }
 
@@ -260,7 +261,7 @@ void PartitionedConvolver::renderChunk (double* const* output, int numChannels, 
     const int fill = input->fill, half = input->halfSize;
 
     // The second half of the partition plays what the first half's window gives: due now.
-    if (fill < half && fill + d > half)
+    if (spread() && fill < half && fill + d > half)
     {
         renderOutput (output, numChannels, 0, half - fill);
         schedule (numChannels, half - fill);
@@ -298,9 +299,9 @@ void PartitionedConvolver::renderChunk (double* const* output, int numChannels, 
         accumulate (pendingKernel, acc, std::min (acc.count + ceilDiv ((long long) d * total, std::max (1, p - 1)), total),
                     numChannels);
         const int end = fill + d;
-        if (end >= input->at (tailTick()) && acc.count >= total)
+        if (spread() && end >= input->at (tailTick()) && acc.count >= total)
             renderTail (pendingKernel, acc, numChannels);
-        if (end >= input->at (secondHalfTick()))
+        if (spread() && end >= input->at (secondHalfTick()))
             renderHalf (pendingKernel, acc, true, numChannels);
     }
 }
@@ -343,9 +344,11 @@ void PartitionedConvolver::renderOutput (double* const* output, int numChannels,
     }
 }
 
-// The work of the playing kernels due by the end of the first numSamples samples of the chunk:
-// the first half's window by the middle of the partition, the later partitions' products spread
-// up to this unit's place for their inverse transform, the second half's window after it.
+// The work of the playing kernels due by the end of the first numSamples samples of the chunk.
+// Uniform: the later partitions' products spread over the partition in proportion to the samples
+// received. Spread: the first half's window by the middle of the partition, the later partitions'
+// products spread up to this unit's place for their inverse transform, the second half's window
+// after it.
 void PartitionedConvolver::schedule (int numChannels, int numSamples) noexcept
 {
     const int end = input->fill + numSamples;
@@ -358,6 +361,12 @@ void PartitionedConvolver::schedule (int numChannels, int numSamples) noexcept
         if (k == nullptr)
             continue;
         auto& acc = accumulatorFor (k);
+        if (! spread())
+        {
+            accumulate (k, acc, ceilDiv ((long long) numChannels * productsPerChannel (k) * end, input->partitionSize),
+                        numChannels);
+            continue;
+        }
         if (end >= std::min (input->halfSize, input->at (firstHalfTick())))
             renderHalf (k, acc, false, numChannels);
         const int total = numChannels * productsPerChannel (k);
@@ -370,8 +379,15 @@ void PartitionedConvolver::schedule (int numChannels, int numSamples) noexcept
     }
 }
 
+// What the kernel's next output partition needs before the boundary: all of it but the
+// boundary's own step when uniform, all of it when spread.
 void PartitionedConvolver::completeNext (Kernel* kernel, Accumulator& acc, int numChannels) noexcept
 {
+    if (! spread())
+    {
+        accumulate (kernel, acc, numChannels * productsPerChannel (kernel), numChannels);
+        return;
+    }
     renderTail (kernel, acc, numChannels);
     renderHalf (kernel, acc, true, numChannels);
 }
@@ -395,13 +411,13 @@ void PartitionedConvolver::beginPartition (int numChannels) noexcept
     }
 
     // The playing kernels' places in the schedule all lie within the partition: in steady use
-    // nothing is left for the boundary.
+    // nothing is left here.
     for (Kernel* k : { currentKernel, crossfading ? fadingKernel : nullptr })
         if (k != nullptr)
             completeNext (k, accumulatorFor (k), numChannels);
 }
 
-void PartitionedConvolver::finishPartition() noexcept
+void PartitionedConvolver::finishPartition (int numChannels) noexcept
 {
     Accumulator* playing[2] = { currentKernel != nullptr ? &accumulatorFor (currentKernel) : nullptr,
                                 crossfading && fadingKernel != nullptr ? &accumulatorFor (fadingKernel) : nullptr };
@@ -410,6 +426,8 @@ void PartitionedConvolver::finishPartition() noexcept
     for (auto* acc : playing)
         if (acc != nullptr)
         {
+            if (! spread())
+                renderAtBoundary (acc->kernel, *acc, numChannels);
             for (int ch = 0; ch < 2; ++ch)
             {
                 std::swap (acc->tailNow[ch], acc->tailNext[ch]);
@@ -426,8 +444,24 @@ void PartitionedConvolver::finishPartition() noexcept
 void PartitionedConvolver::processPartition (int numChannels) noexcept
 {
     beginPartition (numChannels);
-    input->endPartition();
-    finishPartition();
+    input->endPartition (numChannels);
+    finishPartition (numChannels);
+}
+
+// The uniform schedule's step at the boundary, the input's newest spectrum just taken: the
+// kernel's first partition with it added to the later partitions' sums (complete by now), and the
+// whole output partition transformed back.
+void PartitionedConvolver::renderAtBoundary (Kernel* kernel, Accumulator& acc, int numChannels) noexcept
+{
+    const int p = input->partitionSize;
+    const double* h = kernel->partitionSpectrum (0);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const double* x = input->spectrum (ch, input->fdlIndex);
+        double* sum = acc.sum[ch].data();
+        complexMultiplyAccumulate (sum, sum + p + 1, h, h + p + 1, x, x + p + 1, p + 1);
+    }
+    transformBack (acc.sum, numChannels, p, input->fft, acc.tailNext[0].data(), acc.tailNext[1].data());
 }
 
 // The later partitions' part of the next output partition: the remaining products, both channels

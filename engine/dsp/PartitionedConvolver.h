@@ -16,11 +16,16 @@ void complexMultiplyAccumulate (double* sumRe, double* sumIm, const double* aRe,
 // which is also the delay of the filtered output.
 //
 // The output of a partition is the overlap-save convolution of the kernel's later partitions with
-// the input up to the partition before the last (taken and transformed back during the partition
-// before it), plus the kernel's first partition applied in two halves with half-partition windows
-// (each taken and transformed back during the half before it plays). So no block carries a whole
-// partition's transforms: they and the products fall at fixed places spread over the partition,
-// staggered between the units that share an input.
+// the input up to the partition before the last, summed during the partition before it, plus the
+// kernel's first partition applied to the newest input. The input's schedule says how:
+// - uniform: at the boundary, the first partition's product is added to the sums and the whole
+//   output partition transformed back at once;
+// - spread: the later partitions' sums are transformed back during the partition before, and the
+//   first partition is applied in two halves with half-partition windows, each taken and
+//   transformed back during the half before it plays. So no block carries a whole partition's
+//   transforms: they and the products fall at fixed places spread over the partition, staggered
+//   between the units that share an input.
+// Both give the same output to rounding, with the same latency.
 //
 class PartitionedConvolver
 {
@@ -35,9 +40,12 @@ public:
         Kernel* kernel = nullptr;
         int count = 0;              // partition products summed so far
         std::vector<double> sum[2]; // bins 0..P real parts, then imaginary parts
-        bool tailDone = false;      // the sums transformed back into tailNext
+        bool tailDone = false;      // the sums transformed back into tailNext (spread)
         bool firstHalfDone = false; // the first partition's part of headNow's second half
         bool secondHalfDone = false; // the same of headNext's first half
+        // Output of the partition playing now and of the next one: the later partitions' part
+        // (with the uniform schedule the whole output) and the first partition's (spread only;
+        // silent when uniform).
         std::vector<double> tailNow[2], tailNext[2], headNow[2], headNext[2];
     };
 
@@ -45,9 +53,14 @@ public:
     PartitionedConvolver (const PartitionedConvolver&) = delete;
     PartitionedConvolver& operator= (const PartitionedConvolver&) = delete;
 
-    // Sizes everything for kernels of kernelLength taps in partitions of partitionSize; held
-    // kernels stay unless their partitions no longer fit. Not on the audio thread.
-    void prepare (int kernelLength, int partitionSize, double sampleRate);
+    // Sizes everything for kernels of kernelLength taps in partitions of partitionSize, with the
+    // schedule given or the one for the rate; held kernels stay unless their partitions no longer
+    // fit. Not on the audio thread.
+    void prepare (int kernelLength, int partitionSize, double sampleRate, ConvolutionSchedule schedule);
+    void prepare (int kernelLength, int partitionSize, double sampleRate)
+    {
+        prepare (kernelLength, partitionSize, sampleRate, convolutionScheduleFor (sampleRate));
+    }
 
     // Clears the signal history; the kernels stay.
     void reset() noexcept;
@@ -94,9 +107,10 @@ private:
     void schedule (int numChannels, int numSamples) noexcept;
     // Around the input's step at a partition boundary.
     void beginPartition (int numChannels) noexcept;
-    void finishPartition() noexcept;
+    void finishPartition (int numChannels) noexcept;
     void processPartition (int numChannels) noexcept;
 
+    void renderAtBoundary (Kernel* kernel, Accumulator& acc, int numChannels) noexcept;
     void renderTail (Kernel* kernel, Accumulator& acc, int numChannels) noexcept;
     void renderHalf (Kernel* kernel, Accumulator& acc, bool second, int numChannels) noexcept;
     void transformBack (const std::vector<double>* sums, int numChannels, int half, const Fft& transform,
@@ -110,7 +124,9 @@ private:
     void retire (Kernel* kernel) noexcept;
     void detach (const Kernel* kernel) noexcept;
 
-    // This unit's places in the partition, in ticks of the input (ConvolutionInput::at).
+    bool spread() const noexcept { return input->schedule == ConvolutionSchedule::spread; }
+    // This unit's places in the partition with the spread schedule, in ticks of the input
+    // (ConvolutionInput::at).
     int firstHalfTick() const noexcept { return 5 + 6 * stagger; }
     int secondHalfTick() const noexcept { return 35 + 6 * stagger; }
     int tailTick() const noexcept { return 38 + 6 * stagger; }

@@ -1,10 +1,10 @@
-// The LINEAR PHASE convolution against its plain form (every partition boundary doing all of its
-// transforms at once): the same output, kernel changes and their fades included, whatever the
-// block size and wherever the kernels arrive between partition boundaries.
+// The LINEAR PHASE convolution's spread schedule (no partition boundary doing any transform)
+// against the uniform one (every boundary doing its transforms at once): the same output, kernel
+// changes and their fades included, whatever the block size and wherever the kernels arrive
+// between partition boundaries.
 #include "engine/dsp/FirDesign.h"
 #include "engine/dsp/LinearPhaseCrossover.h"
 #include "tests/helpers/BandBuffers.h"
-#include "tests/helpers/ReferenceConvolver.h"
 #include "tests/helpers/Signals.h"
 
 #include <gtest/gtest.h>
@@ -77,14 +77,9 @@ void drain (PartitionedConvolver& unit)
 {
     while (unit.takeRetiredKernel() != nullptr) {}
 }
-
-void drain (test::ReferenceConvolver& unit)
-{
-    while (unit.takeRetiredKernel() != nullptr) {}
-}
 } // namespace
 
-TEST (ConvolverReference, OneUnitGivesTheSameOutput)
+TEST (ConvolverSchedules, OneUnitGivesTheSameOutput)
 {
     struct Case
     {
@@ -106,10 +101,9 @@ TEST (ConvolverReference, OneUnitGivesTheSameOutput)
                                         [&] { return kernels.randomTaps (c.length, c.partitionSize, c.rate, random); },
                                         random);
 
-            PartitionedConvolver unit;
-            test::ReferenceConvolver reference;
-            unit.prepare (c.length, c.partitionSize, c.rate);
-            reference.prepare (c.length, c.partitionSize, c.rate);
+            PartitionedConvolver unit, reference;
+            unit.prepare (c.length, c.partitionSize, c.rate, ConvolutionSchedule::spread);
+            reference.prepare (c.length, c.partitionSize, c.rate, ConvolutionSchedule::uniform);
 
             std::vector<double> x[2] = { test::uniformNoise (length, seed * 7, -1.0, 1.0),
                                          test::uniformNoise (length, seed * 7 + 1, -1.0, 1.0) };
@@ -149,7 +143,7 @@ TEST (ConvolverReference, OneUnitGivesTheSameOutput)
         }
 }
 
-TEST (ConvolverReference, FiveBandsGiveTheSameOutput)
+TEST (ConvolverSchedules, FiveBandsGiveTheSameOutput)
 {
     constexpr double rate = 48000.0;
     unsigned seed = 100;
@@ -159,14 +153,14 @@ TEST (ConvolverReference, FiveBandsGiveTheSameOutput)
         std::mt19937 random (seed++);
         Kernels kernels;
         LinearPhaseCrossover engine;
-        engine.prepare (rate, blockSize);
+        engine.prepare (rate, blockSize, ConvolutionSchedule::spread);
         const int length = engine.kernelLength + 12 * 1024;
         auto events = randomEvents (maxCrossovers, length, engine.latency.load(),
                                     [&] { return kernels.design (rate, random); }, random);
 
-        test::ReferenceConvolver reference[maxCrossovers + 1];
+        PartitionedConvolver reference[maxCrossovers + 1];
         for (auto& unit : reference)
-            unit.prepare (engine.kernelLength, 1024, rate);
+            unit.prepare (engine.kernelLength, 1024, rate, ConvolutionSchedule::uniform);
 
         const std::vector<float> x[2] = { test::noise (length, seed * 3), test::noise (length, seed * 3 + 1) };
         test::BandBuffers out (length);
