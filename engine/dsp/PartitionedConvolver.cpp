@@ -363,8 +363,12 @@ void PartitionedConvolver::schedule (int numChannels, int numSamples) noexcept
         auto& acc = accumulatorFor (k);
         if (! spread())
         {
-            accumulate (k, acc, ceilDiv ((long long) numChannels * productsPerChannel (k) * end, input->partitionSize),
-                        numChannels);
+            // The last chunk's share is left to the boundary (completeNext), after the adoption
+            // check: a kernel offered again while it plays shares its sums with its pending self,
+            // whose adoption waits for its own schedule.
+            if (end < input->partitionSize)
+                accumulate (k, acc, ceilDiv ((long long) numChannels * productsPerChannel (k) * end, input->partitionSize),
+                            numChannels);
             continue;
         }
         if (end >= std::min (input->halfSize, input->at (firstHalfTick())))
