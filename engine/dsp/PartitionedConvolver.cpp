@@ -325,7 +325,7 @@ void PartitionedConvolver::renderOutput (double* const* output, int numChannels,
                 const double src = current != nullptr ? current->tailNow[ch][(size_t) (fill + t)] + current->headNow[ch][(size_t) (fill + t)]
                                                       : delayed[t];
                 const double other = fading != nullptr ? fading->tailNow[ch][(size_t) (fill + t)] + fading->headNow[ch][(size_t) (fill + t)]
-                                                        : delayed[t];
+                                                       : delayed[t];
                 const double w = std::min ((double) (crossfadePos + t) / crossfadeLength, 1.0);
                 out[t] = (1.0 - w) * other + w * src;
             }

@@ -38,10 +38,10 @@ public:
     struct Accumulator
     {
         Kernel* kernel = nullptr;
-        int count = 0;              // partition products summed so far
-        std::vector<double> sum[2]; // bins 0..P real parts, then imaginary parts
-        bool tailDone = false;      // the sums transformed back into tailNext (spread)
-        bool firstHalfDone = false; // the first partition's part of headNow's second half
+        int count = 0;               // partition products summed so far
+        std::vector<double> sum[2];  // bins 0..P real parts, then imaginary parts
+        bool tailDone = false;       // the sums transformed back into tailNext (spread)
+        bool firstHalfDone = false;  // the first partition's part of headNow's second half
         bool secondHalfDone = false; // the same of headNext's first half
         // Output of the partition playing now and of the next one: the later partitions' part
         // (with the uniform schedule the whole output) and the first partition's (spread only;
