@@ -50,12 +50,15 @@ void releaseAll (LinearPhaseCrossover& engine)
 
 TEST (LinearPhaseCrossover, SizesAtEachRate)
 {
+    // From 88.2 kHz the partition boundaries' work is spread over the partition.
+    constexpr auto uniform = ConvolutionSchedule::uniform, spread = ConvolutionSchedule::spread;
     struct Case
     {
         double rate;
         int latency, length;
+        ConvolutionSchedule schedule;
     };
-    const Case cases[] = { { 44100.0, 9216, 16384 }, { 48000.0, 9216, 16384 }, { 88199.0, 9216, 16384 }, { 88200.0, 18432, 32768 }, { 96000.0, 18432, 32768 }, { 176400.0, 36864, 65536 }, { 192000.0, 36864, 65536 } };
+    const Case cases[] = { { 44100.0, 9216, 16384, uniform }, { 48000.0, 9216, 16384, uniform }, { 88199.0, 9216, 16384, uniform }, { 88200.0, 18432, 32768, spread }, { 96000.0, 18432, 32768, spread }, { 176400.0, 36864, 65536, spread }, { 192000.0, 36864, 65536, spread } };
     LinearPhaseCrossover engine;
     EXPECT_EQ (engine.latency.load(), 0);
     EXPECT_EQ (engine.kernelLength, 0);
@@ -64,6 +67,7 @@ TEST (LinearPhaseCrossover, SizesAtEachRate)
         engine.prepare (c.rate, 512);
         EXPECT_EQ (engine.latency.load(), c.latency) << c.rate;
         EXPECT_EQ (engine.kernelLength, c.length) << c.rate;
+        EXPECT_EQ (convolutionScheduleFor (c.rate), c.schedule) << c.rate;
         for (const auto& unit : engine.lowPass)
             EXPECT_EQ (unit.getLatency(), c.latency);
     }

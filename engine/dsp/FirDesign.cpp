@@ -72,6 +72,25 @@ std::unique_ptr<LinearPhaseKernel> makeFirKernel (const std::vector<double>& tap
             block[p + 1 + k] = work[(size_t) k].imag();
         }
     }
+
+    // The first partition again as two halves, transformed at the partition size.
+    const int q = p / 2;
+    kernel->headSpectra.assign ((size_t) (2 * (p + 2)), 0.0);
+    fft.setSize (p);
+    for (int half = 0; half < 2; ++half)
+    {
+        std::fill (work.begin(), work.end(), std::complex<double>());
+        for (int k = 0; k < q && half * q + k < length; ++k)
+            work[(size_t) k] = { taps[(size_t) (half * q + k)], 0.0 };
+        fft.perform (work.data(), false);
+
+        double* block = kernel->headSpectra.data() + (size_t) half * (size_t) (p + 2);
+        for (int k = 0; k <= q; ++k)
+        {
+            block[k] = work[(size_t) k].real();
+            block[q + 1 + k] = work[(size_t) k].imag();
+        }
+    }
     return kernel;
 }
 

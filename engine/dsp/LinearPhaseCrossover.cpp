@@ -2,9 +2,19 @@
 
 #include <algorithm>
 
-LinearPhaseCrossover::LinearPhaseCrossover() = default;
+LinearPhaseCrossover::LinearPhaseCrossover()
+{
+    // The units' transforms fall at different places in the partition.
+    for (int u = 0; u < maxCrossovers; ++u)
+        lowPass[u].stagger = u;
+}
 
 void LinearPhaseCrossover::prepare (double rate, int blockSize)
+{
+    prepare (rate, blockSize, convolutionScheduleFor (rate));
+}
+
+void LinearPhaseCrossover::prepare (double rate, int blockSize, ConvolutionSchedule schedule)
 {
     const int r = linearPhaseRateFactor (rate);
     if (kernelLength != 0 && kernelLength != 16384 * r)
@@ -13,7 +23,7 @@ void LinearPhaseCrossover::prepare (double rate, int blockSize)
     maxBlockSize = std::max (1, blockSize);
     kernelLength = 16384 * r;
 
-    input.prepare (kernelLength, 1024 * r);
+    input.prepare (kernelLength, 1024 * r, schedule);
     for (auto& unit : lowPass)
         unit.attach (input, rate);
     delayUnit.attach (input, rate);
@@ -76,7 +86,8 @@ void LinearPhaseCrossover::process (const float* const* in, int numChannels, int
             std::copy (in[ch] + start, in[ch] + start + length, inputBuffers[ch].data());
 
         // Every unit runs whatever the band count, in steps that end at partition boundaries;
-        // the input is written and transformed once for all of them.
+        // the input is written and transformed once for all of them (at the boundary, or with
+        // the spread schedule at their places in the partition as the units ask for them).
         for (int pos = 0; pos < length;)
         {
             const int d = std::min (input.partitionSize - input.fill, length - pos);
@@ -97,7 +108,7 @@ void LinearPhaseCrossover::process (const float* const* in, int numChannels, int
                 for (auto& unit : lowPass)
                     unit.beginPartition (c);
                 delayUnit.beginPartition (c);
-                input.transform (c);
+                input.endPartition (c);
                 for (auto& unit : lowPass)
                     unit.finishPartition (c);
                 delayUnit.finishPartition (c);

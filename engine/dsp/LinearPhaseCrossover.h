@@ -23,8 +23,10 @@ public:
 
     LinearPhaseCrossover();
 
-    // Not on the audio thread: sizes everything for the rate; held kernels stay.
+    // Not on the audio thread: sizes everything for the rate, with the convolution's schedule
+    // for the rate or the one given; held kernels stay.
     void prepare (double sampleRate, int maxBlockSize);
+    void prepare (double sampleRate, int maxBlockSize, ConvolutionSchedule schedule);
     // Not on the audio thread: every unit gives up its kernels; the applied frequencies go to 0.
     void releaseKernels();
     void reset() noexcept;

@@ -24,9 +24,18 @@ struct LinearPhaseKernel
     // imaginary parts.
     std::vector<double> spectra;
 
+    // The first partition once more as two halves of partitionSize / 2 taps: per half h, at
+    // h * (partitionSize + 2), the real parts of bins 0..partitionSize / 2 of the
+    // partitionSize-point FFT of the half's taps (second half zero), then their imaginary parts.
+    std::vector<double> headSpectra;
+
     const double* partitionSpectrum (int f) const noexcept
     {
         return spectra.data() + (std::size_t) f * (std::size_t) (2 * partitionSize + 2);
+    }
+    const double* headSpectrum (int h) const noexcept
+    {
+        return headSpectra.data() + (std::size_t) h * (std::size_t) (partitionSize + 2);
     }
 
     // Kernels made and destroyed in this process so far.

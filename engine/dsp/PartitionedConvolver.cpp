@@ -60,9 +60,10 @@ void complexMultiplyAccumulate (double* sumRe, double* sumIm, const double* aRe,
 }
 
 //==============================================================================
-void PartitionedConvolver::prepare (int kernelLength, int partitionSize, double sampleRate)
+void PartitionedConvolver::prepare (int kernelLength, int partitionSize, double sampleRate,
+                                    ConvolutionSchedule schedule)
 {
-    ownInput.prepare (kernelLength, partitionSize);
+    ownInput.prepare (kernelLength, partitionSize, schedule);
     attach (ownInput, sampleRate);
 }
 
@@ -79,14 +80,13 @@ void PartitionedConvolver::attach (ConvolutionInput& source, double sampleRate)
         }
 
     crossfadeLength = std::max (1, (int) std::lround (sampleRate * 0.02));
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        outputCurrent[ch].assign ((size_t) p, 0.0);
-        outputPrevious[ch].assign ((size_t) p, 0.0);
-    }
     for (auto& acc : accumulators)
-        for (auto& s : acc.sum)
-            s.assign ((size_t) (2 * p + 2), 0.0);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            acc.sum[ch].assign ((size_t) (2 * p + 2), 0.0);
+            for (auto* v : { &acc.tailNow[ch], &acc.tailNext[ch], &acc.headNow[ch], &acc.headNext[ch] })
+                v->assign ((size_t) p, 0.0);
+        }
     resetOutput();
 }
 
@@ -99,12 +99,7 @@ void PartitionedConvolver::reset() noexcept
 
 void PartitionedConvolver::resetOutput() noexcept
 {
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        std::fill (outputCurrent[ch].begin(), outputCurrent[ch].end(), 0.0);
-        std::fill (outputPrevious[ch].begin(), outputPrevious[ch].end(), 0.0);
-    }
-    // An accumulator's sums are cleared when it is claimed again.
+    // An accumulator is cleared when it is claimed again.
     for (auto& acc : accumulators)
     {
         acc.kernel = nullptr;
@@ -192,10 +187,22 @@ PartitionedConvolver::Accumulator& PartitionedConvolver::accumulatorFor (Kernel*
             break;
         }
     claimed->kernel = kernel;
-    claimed->count = 0;
-    for (auto& s : claimed->sum)
-        std::fill (s.begin(), s.end(), 0.0);
+    empty (*claimed);
+    // A kernel that plays without an output of its own (after a reset) plays silence, as the
+    // history it would filter is silent.
+    if (kernel == currentKernel || kernel == fadingKernel)
+        for (int ch = 0; ch < 2; ++ch)
+            for (auto* v : { &claimed->tailNow[ch], &claimed->tailNext[ch], &claimed->headNow[ch], &claimed->headNext[ch] })
+                std::fill (v->begin(), v->end(), 0.0);
     return *claimed;
+}
+
+void PartitionedConvolver::empty (Accumulator& acc) noexcept
+{
+    acc.count = 0;
+    acc.tailDone = acc.firstHalfDone = acc.secondHalfDone = false;
+    for (auto& s : acc.sum)
+        std::fill (s.begin(), s.end(), 0.0);
 }
 
 int PartitionedConvolver::productsPerChannel (const Kernel* kernel) const noexcept
@@ -203,13 +210,18 @@ int PartitionedConvolver::productsPerChannel (const Kernel* kernel) const noexce
     return std::min (input->partitionCount, kernel->partitionCount) - 1;
 }
 
-// Products number acc.count .. target - 1: product q is channel q / j, kernel partition
-// q mod j + 1, with the input spectrum that many slots before slotBase.
-void PartitionedConvolver::accumulate (Kernel* kernel, Accumulator& acc, int target, int slotBase) noexcept
+// Products number acc.count .. target - 1 for the next output partition: product q is channel
+// q / j, kernel partition q mod j + 1, with the input spectrum that many partitions before the
+// partition now being filled.
+void PartitionedConvolver::accumulate (Kernel* kernel, Accumulator& acc, int target, int numChannels) noexcept
 {
+    if (acc.count >= target)
+        return;
+    input->ensureTail (numChannels);
     const int j = productsPerChannel (kernel);
     const int p = input->partitionSize;
     const int count = input->partitionCount;
+    const int slotBase = (input->fdlIndex + 1) % count;
     while (acc.count < target)
     {
         const int q = acc.count;
@@ -221,11 +233,6 @@ void PartitionedConvolver::accumulate (Kernel* kernel, Accumulator& acc, int tar
         complexMultiplyAccumulate (sum, sum + p + 1, h, h + p + 1, x, x + p + 1, p + 1);
         ++acc.count;
     }
-}
-
-void PartitionedConvolver::accumulateTail (Kernel* kernel, Accumulator& acc, int numChannels) noexcept
-{
-    accumulate (kernel, acc, numChannels * productsPerChannel (kernel), input->fdlIndex);
 }
 
 //==============================================================================
@@ -251,27 +258,18 @@ void PartitionedConvolver::process (double* channel0, double* channel1, int numS
 
 void PartitionedConvolver::renderChunk (double* const* output, int numChannels, int d) noexcept
 {
-    const int p = input->partitionSize;
-    const int fill = input->fill;
+    const int fill = input->fill, half = input->halfSize;
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // The second half of the partition plays what the first half's window gives: due now.
+    if (spread() && fill < half && fill + d > half)
     {
-        double* out = output[ch];
-        const double* src = currentKernel != nullptr ? outputCurrent[ch].data() + fill : input->delayedOut[ch].data();
-        if (crossfading)
-        {
-            const double* other = fadingKernel != nullptr ? outputPrevious[ch].data() + fill
-                                                          : input->delayedOut[ch].data();
-            for (int t = 0; t < d; ++t)
-            {
-                const double w = std::min ((double) (crossfadePos + t) / crossfadeLength, 1.0);
-                out[t] = (1.0 - w) * other[t] + w * src[t];
-            }
-        }
-        else
-        {
-            std::memmove (out, src, sizeof (double) * (size_t) d);
-        }
+        renderOutput (output, numChannels, 0, half - fill);
+        schedule (numChannels, half - fill);
+        renderOutput (output, numChannels, half - fill, d);
+    }
+    else
+    {
+        renderOutput (output, numChannels, 0, d);
     }
 
     if (crossfading)
@@ -290,72 +288,176 @@ void PartitionedConvolver::renderChunk (double* const* output, int numChannels, 
         }
     }
 
-    // Products with older input spectra, spread over the partition in proportion to the
-    // samples received; the rest falls on the boundary.
-    const int next = (input->fdlIndex + 1) % input->partitionCount;
-    if (fill + d < p)
-        for (Kernel* k : { currentKernel, crossfading ? fadingKernel : nullptr })
-        {
-            if (k == nullptr)
-                continue;
-            const int j = productsPerChannel (k);
-            if (j >= 1)
-                accumulate (k, accumulatorFor (k), ceilDiv ((long long) numChannels * j * (fill + d), p), next);
-        }
+    schedule (numChannels, d);
 
     // A pending kernel completes its sums within any whole partition.
     if (pendingKernel != nullptr)
     {
         auto& acc = accumulatorFor (pendingKernel);
+        const int p = input->partitionSize;
         const int total = numChannels * productsPerChannel (pendingKernel);
-        accumulate (pendingKernel, acc, std::min (acc.count + ceilDiv ((long long) d * total, std::max (1, p - 1)), total), next);
+        accumulate (pendingKernel, acc, std::min (acc.count + ceilDiv ((long long) d * total, std::max (1, p - 1)), total),
+                    numChannels);
+        const int end = fill + d;
+        if (spread() && end >= input->at (tailTick()) && acc.count >= total)
+            renderTail (pendingKernel, acc, numChannels);
+        if (spread() && end >= input->at (secondHalfTick()))
+            renderHalf (pendingKernel, acc, true, numChannels);
     }
+}
+
+// Output samples from .. to - 1 of the chunk: the playing kernel's, or the delayed input, faded
+// from the kernel before it while a crossfade runs.
+void PartitionedConvolver::renderOutput (double* const* output, int numChannels, int from, int to) noexcept
+{
+    const int fill = input->fill;
+    Accumulator* current = currentKernel != nullptr ? &accumulatorFor (currentKernel) : nullptr;
+    Accumulator* fading = crossfading && fadingKernel != nullptr ? &accumulatorFor (fadingKernel) : nullptr;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        double* out = output[ch];
+        const double* delayed = input->delayedOut[ch].data();
+        if (crossfading)
+        {
+            for (int t = from; t < to; ++t)
+            {
+                const double src = current != nullptr ? current->tailNow[ch][(size_t) (fill + t)] + current->headNow[ch][(size_t) (fill + t)]
+                                                      : delayed[t];
+                const double other = fading != nullptr ? fading->tailNow[ch][(size_t) (fill + t)] + fading->headNow[ch][(size_t) (fill + t)]
+                                                       : delayed[t];
+                const double w = std::min ((double) (crossfadePos + t) / crossfadeLength, 1.0);
+                out[t] = (1.0 - w) * other + w * src;
+            }
+        }
+        else if (current != nullptr)
+        {
+            const double* tail = current->tailNow[ch].data() + fill;
+            const double* head = current->headNow[ch].data() + fill;
+            for (int t = from; t < to; ++t)
+                out[t] = tail[t] + head[t];
+        }
+        else
+        {
+            std::memmove (out + from, delayed + from, sizeof (double) * (size_t) (to - from));
+        }
+    }
+}
+
+// The work of the playing kernels due by the end of the first numSamples samples of the chunk.
+// Uniform: the later partitions' products spread over the partition in proportion to the samples
+// received. Spread: the first half's window by the middle of the partition, the later partitions'
+// products spread up to this unit's place for their inverse transform, the second half's window
+// after it.
+void PartitionedConvolver::schedule (int numChannels, int numSamples) noexcept
+{
+    const int end = input->fill + numSamples;
+    input->advance (end, numChannels);
+
+    const int productsFrom = input->at (3), tailAt = input->at (tailTick());
+    Kernel* playing[2] = { currentKernel, crossfading && fadingKernel != currentKernel ? fadingKernel : nullptr };
+    for (Kernel* k : playing)
+    {
+        if (k == nullptr)
+            continue;
+        auto& acc = accumulatorFor (k);
+        if (! spread())
+        {
+            // The last chunk's share is left to the boundary (completeNext), after the adoption
+            // check: a kernel offered again while it plays shares its sums with its pending self,
+            // whose adoption waits for its own schedule.
+            if (end < input->partitionSize)
+                accumulate (k, acc, ceilDiv ((long long) numChannels * productsPerChannel (k) * end, input->partitionSize),
+                            numChannels);
+            continue;
+        }
+        if (end >= std::min (input->halfSize, input->at (firstHalfTick())))
+            renderHalf (k, acc, false, numChannels);
+        const int total = numChannels * productsPerChannel (k);
+        if (end >= tailAt)
+            renderTail (k, acc, numChannels);
+        else if (end > productsFrom)
+            accumulate (k, acc, ceilDiv ((long long) total * (end - productsFrom), tailAt - productsFrom), numChannels);
+        if (end >= input->at (secondHalfTick()))
+            renderHalf (k, acc, true, numChannels);
+    }
+}
+
+// What the kernel's next output partition needs before the boundary: all of it but the
+// boundary's own step when uniform, all of it when spread.
+void PartitionedConvolver::completeNext (Kernel* kernel, Accumulator& acc, int numChannels) noexcept
+{
+    if (! spread())
+    {
+        accumulate (kernel, acc, numChannels * productsPerChannel (kernel), numChannels);
+        return;
+    }
+    renderTail (kernel, acc, numChannels);
+    renderHalf (kernel, acc, true, numChannels);
 }
 
 void PartitionedConvolver::beginPartition (int numChannels) noexcept
 {
-    if (crossfading || pendingKernel == nullptr)
-        return;
-    const auto* acc = findAccumulator (pendingKernel);
-    if (acc != nullptr && acc->count >= numChannels * productsPerChannel (pendingKernel))
+    // The pending kernel is adopted once its sums are complete; what it lacks of its output for
+    // the coming partition is made now.
+    if (! crossfading && pendingKernel != nullptr)
     {
-        fadingKernel = currentKernel;
-        currentKernel = pendingKernel;
-        pendingKernel = nullptr;
-        crossfading = true;
-        crossfadePos = 0;
+        auto* acc = findAccumulator (pendingKernel);
+        if (acc != nullptr && acc->count >= numChannels * productsPerChannel (pendingKernel))
+        {
+            completeNext (pendingKernel, *acc, numChannels);
+            fadingKernel = currentKernel;
+            currentKernel = pendingKernel;
+            pendingKernel = nullptr;
+            crossfading = true;
+            crossfadePos = 0;
+        }
     }
+
+    // The playing kernels' places in the schedule all lie within the partition: in steady use
+    // nothing is left here.
+    for (Kernel* k : { currentKernel, crossfading ? fadingKernel : nullptr })
+        if (k != nullptr)
+            completeNext (k, accumulatorFor (k), numChannels);
 }
 
 void PartitionedConvolver::finishPartition (int numChannels) noexcept
 {
-    if (currentKernel != nullptr)
-        renderKernel (currentKernel, outputCurrent, numChannels);
-    if (crossfading && fadingKernel != nullptr)
-        renderKernel (fadingKernel, outputPrevious, numChannels);
+    Accumulator* playing[2] = { currentKernel != nullptr ? &accumulatorFor (currentKernel) : nullptr,
+                                crossfading && fadingKernel != nullptr ? &accumulatorFor (fadingKernel) : nullptr };
+    if (playing[1] == playing[0])
+        playing[1] = nullptr;
+    for (auto* acc : playing)
+        if (acc != nullptr)
+        {
+            if (! spread())
+                renderAtBoundary (acc->kernel, *acc, numChannels);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                std::swap (acc->tailNow[ch], acc->tailNext[ch]);
+                std::swap (acc->headNow[ch], acc->headNext[ch]);
+            }
+            empty (*acc);
+        }
+
+    // Its partial sums were for the partition that is now the newest.
     if (pendingKernel != nullptr)
-    {
-        // Its partial sums were for the slot that is now the newest.
-        auto& acc = accumulatorFor (pendingKernel);
-        acc.count = 0;
-        for (auto& s : acc.sum)
-            std::fill (s.begin(), s.end(), 0.0);
-    }
+        empty (accumulatorFor (pendingKernel));
 }
 
 void PartitionedConvolver::processPartition (int numChannels) noexcept
 {
     beginPartition (numChannels);
-    input->transform (numChannels);
+    input->endPartition (numChannels);
     finishPartition (numChannels);
 }
 
-void PartitionedConvolver::renderKernel (Kernel* kernel, std::vector<double>* output, int numChannels) noexcept
+// The uniform schedule's step at the boundary, the input's newest spectrum just taken: the
+// kernel's first partition with it added to the later partitions' sums (complete by now), and the
+// whole output partition transformed back.
+void PartitionedConvolver::renderAtBoundary (Kernel* kernel, Accumulator& acc, int numChannels) noexcept
 {
     const int p = input->partitionSize;
-    auto& acc = accumulatorFor (kernel);
-    accumulateTail (kernel, acc, numChannels);
-
     const double* h = kernel->partitionSpectrum (0);
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -363,33 +465,106 @@ void PartitionedConvolver::renderKernel (Kernel* kernel, std::vector<double>* ou
         double* sum = acc.sum[ch].data();
         complexMultiplyAccumulate (sum, sum + p + 1, h, h + p + 1, x, x + p + 1, p + 1);
     }
+    transformBack (acc.sum, numChannels, p, input->fft, acc.tailNext[0].data(), acc.tailNext[1].data());
+}
 
-    // Both channels in one inverse transform: A + iB, with the upper bins from the conjugates.
-    auto& work = input->work;
-    const double* aRe = acc.sum[0].data();
-    const double* aIm = aRe + p + 1;
-    const double* bRe = numChannels > 1 ? acc.sum[1].data() : nullptr;
-    const double* bIm = numChannels > 1 ? bRe + p + 1 : nullptr;
-    for (int k = 0; k <= p; ++k)
+// The later partitions' part of the next output partition: the remaining products, both channels
+// in one inverse transform.
+void PartitionedConvolver::renderTail (Kernel* kernel, Accumulator& acc, int numChannels) noexcept
+{
+    if (acc.tailDone)
+        return;
+    acc.tailDone = true;
+    const int p = input->partitionSize;
+    const int total = numChannels * productsPerChannel (kernel);
+    if (total == 0)
     {
-        const double br = bRe != nullptr ? bRe[k] : 0.0;
-        const double bi = bIm != nullptr ? bIm[k] : 0.0;
-        work[(size_t) k] = { aRe[k] - bi, aIm[k] + br };
-        if (k > 0 && k < p)
-            work[(size_t) (2 * p - k)] = { aRe[k] + bi, br - aIm[k] };
+        for (auto& v : acc.tailNext)
+            std::fill (v.begin(), v.end(), 0.0);
+        return;
     }
-    input->fft.perform (work.data(), true);
+    accumulate (kernel, acc, total, numChannels);
 
-    // Overlap-save: the second half is the new output partition.
-    const double scale = 1.0 / (2 * p);
-    for (int i = 0; i < p; ++i)
+    transformBack (acc.sum, numChannels, p, input->fft, acc.tailNext[0].data(), acc.tailNext[1].data());
+}
+
+// The first partition's part of half an output partition: its two halves with the latest two
+// half-partition windows. The first half's window (ending at the last boundary) plays in the
+// second half of the partition now playing; the second half's in the first half of the next.
+void PartitionedConvolver::renderHalf (Kernel* kernel, Accumulator& acc, bool second, int numChannels) noexcept
+{
+    bool& done = second ? acc.secondHalfDone : acc.firstHalfDone;
+    if (done)
+        return;
+    done = true;
+    input->ensureHead (second, numChannels);
+
+    const int q = input->halfSize;
+    const int newest = second ? input->secondHalfSlot() : ConvolutionInput::firstHalfSlot;
+    const int earlier = second ? ConvolutionInput::firstHalfSlot : input->earlierHalfSlot();
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        const auto v = work[(size_t) (p + i)];
-        output[0][(size_t) i] = v.real() * scale;
-        output[1][(size_t) i] = v.imag() * scale;
+        double* sum = input->headSum[ch].data();
+        std::fill (sum, sum + 2 * q + 2, 0.0);
+        for (int h = 0; h < 2; ++h)
+        {
+            const double* g = kernel->headSpectrum (h);
+            const double* x = input->headSpectrum (ch, h == 0 ? newest : earlier);
+            complexMultiplyAccumulate (sum, sum + q + 1, g, g + q + 1, x, x + q + 1, q + 1);
+        }
     }
 
-    acc.count = 0;
-    for (auto& s : acc.sum)
-        std::fill (s.begin(), s.end(), 0.0);
+    double* out[2] = { second ? acc.headNext[0].data() : acc.headNow[0].data() + q,
+                       second ? acc.headNext[1].data() : acc.headNow[1].data() + q };
+    transformBack (input->headSum, numChannels, q, input->headFft, out[0], out[1]);
+}
+
+// Sums of bins 0..half of one or two channels back to the time domain in one transform of
+// 2 half points (A + iB, the upper bins from the conjugates), scaled; overlap-save keeps the
+// second half of the result.
+void PartitionedConvolver::transformBack (const std::vector<double>* sums, int numChannels, int half,
+                                          const Fft& transform, double* out0, double* out1) noexcept
+{
+    // The transform's points as (real, imaginary) pairs of doubles, as std::complex lays them out.
+    double* w = reinterpret_cast<double*> (input->work.data());
+    const int n = 2 * half;
+    const double* aRe = sums[0].data();
+    const double* aIm = aRe + half + 1;
+    if (numChannels > 1)
+    {
+        const double* bRe = sums[1].data();
+        const double* bIm = bRe + half + 1;
+        for (int k = 0; k <= half; ++k)
+        {
+            w[2 * k] = aRe[k] - bIm[k];
+            w[2 * k + 1] = aIm[k] + bRe[k];
+        }
+        for (int k = 1; k < half; ++k)
+        {
+            w[2 * (n - k)] = aRe[k] + bIm[k];
+            w[2 * (n - k) + 1] = bRe[k] - aIm[k];
+        }
+    }
+    else
+    {
+        for (int k = 0; k <= half; ++k)
+        {
+            w[2 * k] = aRe[k];
+            w[2 * k + 1] = aIm[k];
+        }
+        for (int k = 1; k < half; ++k)
+        {
+            w[2 * (n - k)] = aRe[k];
+            w[2 * (n - k) + 1] = -aIm[k];
+        }
+    }
+    transform.perform (input->work.data(), true);
+
+    const double scale = 1.0 / n;
+    const double* second = w + n;
+    for (int i = 0; i < half; ++i)
+    {
+        out0[i] = second[2 * i] * scale;
+        out1[i] = second[2 * i + 1] * scale;
+    }
 }
