@@ -27,6 +27,8 @@ void complexMultiplyAccumulate (double* sumRe, double* sumIm, const double* aRe,
 //   between the units that share an input.
 // Both give the same output to rounding, with the same latency.
 //
+// Threading: one thread processes and offers kernels (the audio thread); the retire ring has that
+// thread as its only writer and one other thread as its only reader (takeRetiredKernel).
 class PartitionedConvolver
 {
 public:
