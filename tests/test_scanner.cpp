@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
@@ -143,7 +144,8 @@ TEST (Scanner, StartedByHandEndsAtOnceWithExitCode1)
         ASSERT_TRUE (scanner.start (command));
         const auto output = scanner.readAllProcessOutput();
         EXPECT_TRUE (scanner.waitForProcessToFinish (10000));
-        EXPECT_LT (test::secondsSince (start), 2.0) << command.joinIntoString (" ");
+        // At once: well within JUCE's 8 s wait for a peer, also for a slow sanitizer build.
+        EXPECT_LT (test::secondsSince (start), std::min (2.0 * ORVANTEL_TEST_SLOWNESS, 6.0)) << command.joinIntoString (" ");
         EXPECT_EQ (scanner.getExitCode(), 1u) << command.joinIntoString (" ");
         EXPECT_EQ (output, "") << command.joinIntoString (" ");
     }
