@@ -311,8 +311,13 @@ void PartitionedConvolver::renderChunk (double* const* output, int numChannels, 
 void PartitionedConvolver::renderOutput (double* const* output, int numChannels, int from, int to) noexcept
 {
     const int fill = input->fill;
+    const bool withHead = spread(); // the uniform schedule's whole output is in tailNow
     Accumulator* current = currentKernel != nullptr ? &accumulatorFor (currentKernel) : nullptr;
     Accumulator* fading = crossfading && fadingKernel != nullptr ? &accumulatorFor (fadingKernel) : nullptr;
+    const auto played = [&] (const Accumulator& acc, int ch, int t) {
+        const auto i = (size_t) (fill + t);
+        return withHead ? acc.tailNow[ch][i] + acc.headNow[ch][i] : acc.tailNow[ch][i];
+    };
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -322,13 +327,15 @@ void PartitionedConvolver::renderOutput (double* const* output, int numChannels,
         {
             for (int t = from; t < to; ++t)
             {
-                const double src = current != nullptr ? current->tailNow[ch][(size_t) (fill + t)] + current->headNow[ch][(size_t) (fill + t)]
-                                                      : delayed[t];
-                const double other = fading != nullptr ? fading->tailNow[ch][(size_t) (fill + t)] + fading->headNow[ch][(size_t) (fill + t)]
-                                                       : delayed[t];
+                const double src = current != nullptr ? played (*current, ch, t) : delayed[t];
+                const double other = fading != nullptr ? played (*fading, ch, t) : delayed[t];
                 const double w = std::min ((double) (crossfadePos + t) / crossfadeLength, 1.0);
                 out[t] = (1.0 - w) * other + w * src;
             }
+        }
+        else if (current != nullptr && ! withHead)
+        {
+            std::memmove (out + from, current->tailNow[ch].data() + fill + from, sizeof (double) * (size_t) (to - from));
         }
         else if (current != nullptr)
         {
