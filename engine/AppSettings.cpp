@@ -1,5 +1,6 @@
 #include "engine/AppSettings.h"
 #include "engine/Platform.h"
+#include "engine/XmlFiles.h"
 
 AppSettings appSettings;
 
@@ -8,7 +9,12 @@ juce::File AppSettings::settingsFile()
     return ov::platform::settingsFolder().getChildFile (juce::String (appSettings.appName) + ".settings");
 }
 
-std::unique_ptr<juce::PropertiesFile> AppSettings::openFile()
+namespace
+{
+// A settings file larger than this is not one of ours.
+constexpr size_t maxSettingsBytes = 1 << 20;
+
+juce::PropertiesFile::Options fileOptions()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = appSettings.appName;
@@ -21,7 +27,56 @@ std::unique_ptr<juce::PropertiesFile> AppSettings::openFile()
     options.millisecondsBeforeSaving = -1;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
-    return std::make_unique<juce::PropertiesFile> (settingsFile(), options);
+    return options;
+}
+
+// Whether JUCE may read the file: a regular file that passes the guard of every XML text, or
+// one in JUCE's binary properties format, which JUCE reads without its XML parser.
+bool mayBeRead (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! ov::platform::readRegularFile (file, maxSettingsBytes, data))
+        return false;
+    if (data.getSize() >= 4)
+    {
+        const auto magic = juce::ByteOrder::littleEndianInt (data.getData());
+        if (magic == juce::ByteOrder::littleEndianInt ("PROP") || magic == juce::ByteOrder::littleEndianInt ("CPRP"))
+            return true;
+    }
+    return ov::isSafeXmlFileContent (data.getData(), data.getSize());
+}
+
+// A properties file of no file: every key reads as its default, and it never saves.
+std::unique_ptr<juce::PropertiesFile> defaultsOnly()
+{
+    return std::make_unique<juce::PropertiesFile> (juce::File(), fileOptions());
+}
+}
+
+std::unique_ptr<juce::PropertiesFile> AppSettings::openFile()
+{
+    const auto file = settingsFile();
+    if (file.exists() && ! mayBeRead (file))
+        return defaultsOnly();
+
+    auto properties = std::make_unique<juce::PropertiesFile> (file, fileOptions());
+    // JUCE parses every value as XML when it saves, to keep XML values as elements.
+    for (const auto& value : properties->getAllProperties().getAllValues())
+        if (value.containsChar ('<') && ! ov::isSafeXmlText (value))
+            return defaultsOnly();
+    return properties;
+}
+
+std::unique_ptr<juce::PropertiesFile> AppSettings::openFileForWriting()
+{
+    auto properties = openFile();
+    if (properties->getFile() != juce::File())
+        return properties;
+
+    // The file on disk is not read: the change replaces it whole, as JUCE replaces a file that
+    // it could not read.
+    settingsFile().deleteFile();
+    return std::make_unique<juce::PropertiesFile> (settingsFile(), fileOptions());
 }
 
 juce::String AppSettings::userLanguage()
@@ -60,7 +115,7 @@ bool AppSettings::tipsEnabled()
 void AppSettings::setFlag (std::atomic<Flag>& cache, const char* key, bool value)
 {
     cache.store (value ? Flag::on : Flag::off);
-    auto file = openFile();
+    auto file = openFileForWriting();
     file->setValue (key, value);
     file->saveIfNeeded();
 }

@@ -29,7 +29,12 @@ struct AppSettings
     using LanguageSource = juce::String (*)();
     std::atomic<LanguageSource> languageSource { nullptr };
 
+    // The settings file for reading. A file that JUCE's XML parser must not be given (see
+    // engine/XmlFiles.h) reads as an empty one, and is left alone.
     static std::unique_ptr<juce::PropertiesFile> openFile();
+    // The settings file for a change: the same, but a file that is not read is replaced whole by
+    // the change.
+    static std::unique_ptr<juce::PropertiesFile> openFileForWriting();
     static juce::File settingsFile();
     static bool isEnglish();
     static bool tipsEnabled();

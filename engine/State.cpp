@@ -1,7 +1,8 @@
 // The plug-in state a host keeps in its project: parameters, window size, the band slots and
 // the crossovers remembered per band count.
-#include "engine/dsp/CrossoverRules.h"
 #include "engine/PluginProcessor.h"
+#include "engine/XmlFiles.h"
+#include "engine/dsp/CrossoverRules.h"
 
 #include <cmath>
 
@@ -11,10 +12,11 @@ namespace
 // holds are refused, like any blob that does not hold an XML document, because JUCE's XML parser
 // cannot take them: text that is not valid UTF-8 (the parser reads past its end), and a
 // processing instruction ("<?...?>") other than the declaration at the start (followed by text
-// inside an element, the parser loops for ever).
+// inside an element, the parser loops for ever). A document that does not pass the guard of
+// every XML text (nested too deep for the parser's recursion, above all) is refused too.
 std::unique_ptr<juce::XmlElement> documentOf (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
+    if (data == nullptr || sizeInBytes <= 8 || ! ov::isSafeXmlBlock (data, (size_t) sizeInBytes))
         return {};
     const auto* bytes = static_cast<const char*> (data);
     const auto length = juce::jmin ((juce::int64) sizeInBytes - 8, (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4));

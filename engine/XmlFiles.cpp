@@ -1,8 +1,332 @@
 #include "engine/XmlFiles.h"
 #include "engine/Platform.h"
 
+#include <cstring>
+#include <limits>
+
 namespace ov
 {
+namespace
+{
+using Char = juce::juce_wchar;
+
+bool isSpace (Char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The ASCII characters that JUCE's parser takes for names; a name with any other is refused.
+bool isNameChar (Char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':'
+           || c == '.';
+}
+
+bool isDecimalDigit (Char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit (Char c)
+{
+    return isDecimalDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// One pass over a text, a code point at a time as JUCE's parser steps through it (so that an
+// over-long encoding of '<' is a '<' here too), keeping only the count of open elements.
+class Guard
+{
+public:
+    Guard (juce::CharPointer_UTF8 text, int maxNesting) : p (text), limit (maxNesting) {}
+
+    bool read()
+    {
+        // Before the element: white space, comments, and processing instructions such as the
+        // XML declaration.
+        for (;;)
+        {
+            skipSpaces();
+            if (startsWith ("<!--"))
+            {
+                if (! skipPast (4, "-->"))
+                    return false;
+            }
+            else if (startsWith ("<?"))
+            {
+                if (! skipPast (2, "?>"))
+                    return false;
+            }
+            else
+            {
+                break;
+            }
+        }
+        if (*p != '<')
+            return false;
+
+        int depth = 0;
+        for (;;)
+        {
+            const auto c = *p;
+            if (c == 0)
+                return false; // the element never ends
+            if (c == '&')
+            {
+                if (! readReference())
+                    return false;
+                continue;
+            }
+            if (c != '<')
+            {
+                ++p;
+                continue;
+            }
+
+            if (p[1] == '/')
+            {
+                // JUCE takes any end tag for the innermost element's.
+                p += 2;
+                if (depth == 0 || ! readName())
+                    return false;
+                skipSpaces();
+                if (*p != '>')
+                    return false;
+                ++p;
+                if (--depth == 0)
+                    return true;
+            }
+            else if (startsWith ("<!--"))
+            {
+                if (! skipPast (4, "-->"))
+                    return false;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                if (! skipPast (9, "]]>"))
+                    return false;
+            }
+            else if (p[1] == '!' || p[1] == '?')
+            {
+                // A document type declaration (its entities would become elements), or a
+                // processing instruction inside the element (followed by text, JUCE's parser
+                // loops for ever).
+                return false;
+            }
+            else
+            {
+                if (++depth > limit)
+                    return false;
+                ++p;
+                if (! readName())
+                    return false;
+                const auto end = readAttributes();
+                if (end == TagEnd::broken)
+                    return false;
+                if (end == TagEnd::selfClosed && --depth == 0)
+                    return true;
+            }
+        }
+    }
+
+private:
+    enum class TagEnd
+    {
+        opened,
+        selfClosed,
+        broken
+    };
+
+    // After a start tag's name: its attributes, each a name, "=" and a quoted value, up to the
+    // tag's end.
+    TagEnd readAttributes()
+    {
+        for (;;)
+        {
+            skipSpaces();
+            const auto c = *p;
+            if (c == '/')
+            {
+                if (p[1] != '>')
+                    return TagEnd::broken;
+                p += 2;
+                return TagEnd::selfClosed;
+            }
+            if (c == '>')
+            {
+                ++p;
+                return TagEnd::opened;
+            }
+            if (! readName())
+                return TagEnd::broken;
+            skipSpaces();
+            if (*p != '=')
+                return TagEnd::broken;
+            ++p;
+            skipSpaces();
+            const auto quote = *p;
+            if (quote != '"' && quote != '\'')
+                return TagEnd::broken;
+            ++p;
+            for (;;)
+            {
+                const auto v = *p;
+                // A '<' in a value is never written unescaped.
+                if (v == 0 || v == '<')
+                    return TagEnd::broken;
+                if (v == quote)
+                {
+                    ++p;
+                    break;
+                }
+                if (v == '&')
+                {
+                    if (! readReference())
+                        return TagEnd::broken;
+                }
+                else
+                {
+                    ++p;
+                }
+            }
+        }
+    }
+
+    // A reference as JUCE reads it to its ';': "&name;", "&#digits;" (at most 12) or "&#xhex;"
+    // (at most 8). JUCE reads a reference it does not know up to the next ';' anywhere, so any
+    // other form is refused.
+    bool readReference()
+    {
+        ++p;
+        if (*p == '#')
+        {
+            ++p;
+            int digits = 0;
+            if (*p == 'x' || *p == 'X')
+            {
+                ++p;
+                for (; isHexDigit (*p); ++p)
+                    ++digits;
+                if (digits == 0 || digits > 8)
+                    return false;
+            }
+            else
+            {
+                for (; isDecimalDigit (*p); ++p)
+                    ++digits;
+                if (digits == 0 || digits > 12)
+                    return false;
+            }
+        }
+        else if (! readName())
+        {
+            return false;
+        }
+
+        if (*p != ';')
+            return false;
+        ++p;
+        return true;
+    }
+
+    bool readName()
+    {
+        if (! isNameChar (*p))
+            return false;
+        while (isNameChar (*p))
+            ++p;
+        return true;
+    }
+
+    void skipSpaces()
+    {
+        while (isSpace (*p))
+            ++p;
+    }
+
+    bool startsWith (const char* ascii) const
+    {
+        return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (ascii), (int) std::strlen (ascii)) == 0;
+    }
+
+    // Steps over an opening of `length` characters and on past the first `end` after it.
+    bool skipPast (int length, const char* end)
+    {
+        p += length;
+        const int endLength = (int) std::strlen (end);
+        for (; *p != 0; ++p)
+        {
+            if (startsWith (end))
+            {
+                p += endLength;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    juce::CharPointer_UTF8 p;
+    const int limit;
+};
+
+// JUCE's binary wrapping of a state's XML text: a magic number, the text's length, the text.
+constexpr juce::uint32 xmlBlockMagic = 0x21324356;
+}
+
+bool isSafeXmlText (const juce::String& text, int maxNesting)
+{
+    const auto* bytes = text.toRawUTF8();
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) text.getNumBytesAsUTF8()))
+        return false;
+    return Guard (text.getCharPointer(), maxNesting).read();
+}
+
+bool isSafeXmlFileContent (const void* data, size_t numBytes, int maxNesting)
+{
+    // JUCE parses nothing of a file of two bytes or less.
+    if (numBytes <= 2)
+        return true;
+    if (numBytes > (size_t) std::numeric_limits<int>::max() - 1)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+        || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes))
+        return isSafeXmlText (juce::String::createStringFromData (data, (int) numBytes), maxNesting);
+
+    // Otherwise JUCE parses the bytes themselves, behind a UTF-8 byte-order mark, up to the
+    // first zero byte.
+    juce::MemoryBlock text (data, numBytes);
+    text.append ("", 1);
+    auto* start = static_cast<char*> (text.getData());
+    int length = (int) numBytes;
+    if (juce::CharPointer_UTF8::isByteOrderMark (start))
+    {
+        start += 3;
+        length -= 3;
+    }
+    if (! juce::CharPointer_UTF8::isValidString (start, length))
+        return false;
+    return Guard (juce::CharPointer_UTF8 (start), maxNesting).read();
+}
+
+bool isSafeXmlBlock (const void* data, size_t numBytes, int maxNesting)
+{
+    // As juce::AudioProcessor::getXmlFromBinary reads the block.
+    if (numBytes <= 8 || numBytes > (size_t) std::numeric_limits<int>::max())
+        return true;
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != xmlBlockMagic)
+        return true;
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return true;
+    // JUCE decodes invalid UTF-8 past the text's end.
+    const int textBytes = juce::jmin ((int) numBytes - 8, length);
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+        return false;
+    return isSafeXmlText (juce::String::fromUTF8 (bytes + 8, textBytes), maxNesting);
+}
+
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, size_t maxBytes)
 {
     juce::MemoryBlock data;
@@ -13,7 +337,7 @@ std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, size_t ma
 
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
+    if (text.containsIgnoreCase ("<!DOCTYPE") || ! isSafeXmlText (text))
         return nullptr;
     return juce::XmlDocument (text).getDocumentElement();
 }

@@ -2,15 +2,40 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace ov
 {
-// Reads the small XML files that the user's folders hold (theme files, and any other file that
-// the program reads back). Only a regular file of at most maxBytes bytes is read, and it is
-// read without waiting on what is not one (a FIFO, a device). A document type declaration is
-// refused as a whole: JUCE follows its SYSTEM files and expands its entities without bounds.
-// Null when the file is refused or holds no XML element.
+// Every XML text that the program reads, from a file, a project or the scanner, passes a guard
+// before JUCE's parser sees it. JUCE's parser recurses once per nested element, goes on after
+// many of its errors and expands a document type's entities into elements, so a deep document,
+// damaged or crafted, would overflow the stack before anything could look at what it holds.
+//
+// The guard reads the text once, without recursion, and passes it only when it holds one
+// well-formed element nested at most maxXmlNesting deep, as every file and message of the
+// program does: valid UTF-8; before the element only white space, comments and processing
+// instructions (the XML declaration); inside it only elements with quoted attributes, text with
+// plain character and entity references, comments and CDATA sections; no document type
+// declaration. What follows the element is not read, by the guard or by JUCE.
+constexpr int maxXmlNesting = 64;
+
+// Whether JUCE's parser may be given this text.
+bool isSafeXmlText (const juce::String& text, int maxNesting = maxXmlNesting);
+
+// The same for a file's bytes, read as JUCE's XmlDocument reads a file: UTF-16 behind its
+// byte-order mark, else UTF-8, with or without one.
+bool isSafeXmlFileContent (const void* data, size_t numBytes, int maxNesting = maxXmlNesting);
+
+// The same for a state block: the text inside JUCE's binary wrapping
+// (juce::AudioProcessor::copyXmlToBinary), the part that getXmlFromBinary parses. A block
+// without the wrapping passes: JUCE parses nothing of it.
+bool isSafeXmlBlock (const void* data, size_t numBytes, int maxNesting = maxXmlNesting);
+
+// Reads the XML files that the user's folders hold. Only a regular file of at most maxBytes
+// bytes is read, and it is read without waiting on what is not one (a FIFO, a device). A
+// document type declaration is refused as a whole: JUCE follows its SYSTEM files and expands its
+// entities without bounds. Null when the file is refused or holds no XML element.
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, size_t maxBytes);
 
 // The same parse for text already in memory.

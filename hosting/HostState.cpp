@@ -1,6 +1,7 @@
 // The band host's slots in the plug-in state: which plug-in sits where, switched on or off, and
 // the plug-in's own state.
 #include "hosting/Host.h"
+#include "engine/XmlFiles.h"
 
 namespace ov
 {
@@ -84,8 +85,10 @@ void Host::restoreFromXml (const juce::XmlElement& bands)
             record.on = slotXml->getBoolAttribute ("on", true);
             record.state = decodeState (plugin->getStringAttribute ("state"));
 
+            // JUCE's hosting parses a hosted plug-in's state as XML: one that does not pass the
+            // guard leaves the slot missing, with its state kept as it came.
             std::unique_ptr<juce::AudioPluginInstance> instance;
-            if (instanceFactory)
+            if (instanceFactory && isSafeXmlBlock (record.state.getData(), record.state.getSize()))
                 instance = instanceFactory (record.description);
             if (instance != nullptr)
                 instance->setStateInformation (record.state.getData(), (int) record.state.getSize());

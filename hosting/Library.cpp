@@ -1,10 +1,17 @@
 #include "hosting/Library.h"
 #include "engine/AppSettings.h"
 #include "engine/Platform.h"
+#include "engine/XmlFiles.h"
 #include "hosting/ScannerClient.h"
 
 namespace ov
 {
+namespace
+{
+// Far above any list of plug-ins (a description takes well under 1 kB).
+constexpr size_t maxListFileBytes = 64 << 20;
+}
+
 juce::SpinLock Library::sharedLock;
 std::weak_ptr<Library> Library::sharedInstance;
 
@@ -48,7 +55,7 @@ Library::~Library()
 
 void Library::read()
 {
-    auto root = juce::XmlDocument (listFile).getDocumentElement();
+    auto root = readXmlFile (listFile, maxListFileBytes);
     if (root == nullptr)
         return;
 

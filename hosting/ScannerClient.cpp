@@ -1,4 +1,5 @@
 #include "hosting/ScannerClient.h"
+#include "engine/XmlFiles.h"
 
 namespace ov
 {
@@ -32,7 +33,8 @@ Child::~Child()
 void Child::handleMessageFromWorker (const juce::MemoryBlock& message)
 {
     const std::lock_guard<std::mutex> guard (mutex);
-    reply = juce::parseXML (message.toString());
+    // A reply that does not pass the guard of every XML text reads as an unreadable one.
+    reply = parseXmlText (message.toString());
     gotReply = true;
     condition.notify_one();
 }

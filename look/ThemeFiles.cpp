@@ -108,7 +108,7 @@ ui::Theme themeFromPalette()
 
 void storeThemeFileName (AppSettings& settings, const juce::String& fileName)
 {
-    auto file = settings.openFile();
+    auto file = settings.openFileForWriting();
     file->setValue ("temaPropio", fileName);
     file->saveIfNeeded();
 }
