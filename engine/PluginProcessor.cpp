@@ -189,6 +189,11 @@ void OrvantelAudioProcessor::parameterChanged (const juce::String&, float)
 void OrvantelAudioProcessor::timerCallback()
 {
     handleUpdateNowIfNeeded();
+
+    // What the project saves changed in the window or in a hosted plug-in: the host marks its
+    // project modified (JUCE's VST3 wrapper tells it so). One notice a tick at most.
+    if (host.takeProjectChange())
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }
 
 void OrvantelAudioProcessor::handleUpdateNowIfNeeded()

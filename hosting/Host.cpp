@@ -138,6 +138,15 @@ bool Host::install (int band, int slot, std::unique_ptr<juce::AudioPluginInstanc
                     juce::String* error, bool on)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    if (! place (band, slot, instance, error, on))
+        return false;
+    projectChanged.store (true);
+    return true;
+}
+
+bool Host::place (int band, int slot, std::unique_ptr<juce::AudioPluginInstance>& instance, juce::String* error,
+                  bool on)
+{
     if (instance == nullptr)
     {
         if (error != nullptr)
@@ -175,16 +184,22 @@ void Host::removeSlot (int band, int slot)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto& target = slots[band][slot];
+    if (isFree (target))
+        return;
     releaseInstance (target);
     target = Slot();
     rebuildChains (false);
+    projectChanged.store (true);
 }
 
 void Host::setSlotOn (int band, int slot, bool on)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    if (slots[band][slot].on == on)
+        return;
     slots[band][slot].on = on;
     rebuildChains (false);
+    projectChanged.store (true);
 }
 
 void Host::moveSlot (int band, int from, int to)
@@ -200,6 +215,7 @@ void Host::moveSlot (int band, int from, int to)
         std::rotate (records + to, records + from, records + from + 1);
 
     rebuildChains (false);
+    projectChanged.store (true);
 }
 
 bool Host::copyToBand (int srcBand, int srcSlot, int dstBand, int dstIndex, juce::String& error)
@@ -236,6 +252,7 @@ bool Host::copyToBand (int srcBand, int srcSlot, int dstBand, int dstIndex, juce
     {
         records[dstIndex] = Slot (source);
         rebuildChains (false);
+        projectChanged.store (true);
         return true;
     }
 
@@ -262,6 +279,13 @@ void Host::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& de
 {
     if (details.latencyChanged)
         latencyDirty.store (true);
+    if (details.nonParameterStateChanged)
+        projectChanged.store (true);
+}
+
+void Host::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int)
+{
+    projectChanged.store (true);
 }
 
 void Host::timerCallback()

@@ -18,8 +18,8 @@ namespace ov
 // the host runs no audio: prepareToPlay, a state restore), which builds chain sets from them and
 // publishes each through one atomic pointer. The audio thread plays the set it adopted and hands
 // the one it replaces back through a ring that the message thread's timer empties. JUCE's threads
-// report latency changes of the hosted plug-ins through an atomic flag. The members below are
-// grouped by the thread that owns them.
+// report latency changes of the hosted plug-ins through an atomic flag, and changes of what the
+// project saves through another. The members below are grouped by the thread that owns them.
 class Host : public juce::Timer,
              public juce::AudioProcessorListener
 {
@@ -88,7 +88,8 @@ public:
     void prepare (double sampleRate, int blockSize, int numChannels);
 
     // Installs the instance into the slot after checking its bus layout; on failure the instance
-    // is destroyed (when there is one), the slot is left as it was and error says why.
+    // is destroyed (when there is one), the slot is left as it was and error says why. A change of
+    // the project (see takeProjectChange).
     bool install (int band, int slot, std::unique_ptr<juce::AudioPluginInstance>& instance,
                   juce::String* error, bool on);
     bool layoutFits (juce::AudioPluginInstance& instance);
@@ -98,7 +99,7 @@ public:
     std::unique_ptr<juce::XmlElement> createXml() const;
     void restoreFromXml (const juce::XmlElement& bands);
 
-    // Message thread only: the window's changes of the slots.
+    // Message thread only: the window's changes of the slots, each a change of the project.
     void removeSlot (int band, int slot);
     void setSlotOn (int band, int slot, bool on);
     void moveSlot (int band, int from, int to);
@@ -119,6 +120,13 @@ public:
     // Any thread that hosts plug-ins calls these (JUCE's listener calls).
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
+
+    // Any thread: whether what the project saves changed since the last call, other than by the
+    // host (a restore) or through the processor's parameters: a slot installed, removed, moved,
+    // copied or switched, or a hosted plug-in's control moved in its own window or its own
+    // notice of a change. A hosted parameter that moves without a gesture (a meter) is none.
+    bool takeProjectChange() noexcept { return projectChanged.exchange (false); }
 
     //==============================================================================
     // For inspection while no block is processed (tests): the set published and not yet
@@ -144,6 +152,8 @@ public:
     std::atomic<double> maxTailSeconds { 0.0 };
 
 private:
+    bool place (int band, int slot, std::unique_ptr<juce::AudioPluginInstance>& instance, juce::String* error,
+                bool on);
     void releaseInstance (Slot& slot);
     void adoptIncomingSet() noexcept;
     void processBand (int band, Chain& chain, float* const* wet, float* const* dry, int numSamples,
@@ -156,9 +166,11 @@ private:
     int blockSize = 512;
     bool nonRealtime = false;
 
-    // Handed over between threads: the latency flag (JUCE's threads to the message thread), the
-    // published set (message thread to audio thread) and the retired sets (back again).
+    // Handed over between threads: the latency and project flags (any thread, the audio thread
+    // included, to the message thread), the published set (message thread to audio thread) and
+    // the retired sets (back again).
     std::atomic<bool> latencyDirty { false };
+    std::atomic<bool> projectChanged { false };
     std::atomic<ChainSet*> pendingSet { nullptr };
     SpscRing<ChainSet*, retireRingSize> retireRing;
 

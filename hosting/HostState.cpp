@@ -94,7 +94,7 @@ void Host::restoreFromXml (const juce::XmlElement& bands)
                 instance->setStateInformation (record.state.getData(), (int) record.state.getSize());
 
             juce::String error;
-            if (instance == nullptr || ! install (b, s, instance, &error, record.on))
+            if (instance == nullptr || ! place (b, s, instance, &error, record.on))
             {
                 releaseInstance (slots[b][s]);
                 slots[b][s] = std::move (record);
