@@ -95,6 +95,19 @@ bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock
     return ok;
 }
 
+FileStamp fileStamp (const juce::File& file)
+{
+    FileStamp stamp;
+    struct stat info = {};
+    if (stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = (juce::int64) info.st_size;
+    stamp.modified = (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec;
+    stamp.identity = (juce::uint64) info.st_ino ^ ((juce::uint64) info.st_dev << 40);
+    return stamp;
+}
+
 juce::String realPath (const juce::File& folder)
 {
     char* resolved = ::realpath (folder.getFullPathName().toRawUTF8(), nullptr);
@@ -233,10 +246,10 @@ void closeInheritedDescriptors()
 {
     // Before anything of this process opens a descriptor of its own, so every one above the
     // standard streams is inherited.
- #ifdef SYS_close_range
+#ifdef SYS_close_range
     if (syscall (SYS_close_range, 3u, ~0u, 0u) == 0)
         return;
- #endif
+#endif
 
     // Kernels before 5.9: every descriptor that /proc lists, but the listing's own.
     std::vector<int> inherited;

@@ -35,6 +35,24 @@ void nameThisThread (const juce::String& name);
 // while it is read is refused too. False, with data emptied, for anything else.
 bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data);
 
+// What tells one version of a file from another: its size, its modification time as finely as
+// the system keeps it (JUCE's is in whole seconds on Linux) and, where the system has one, the
+// identity of the file itself (an atomic replace makes a new file). All zero for a missing file.
+struct FileStamp
+{
+    juce::int64 size = 0;
+    juce::int64 modified = 0;
+    juce::uint64 identity = 0;
+    bool exists = false;
+
+    bool operator== (const FileStamp& other) const noexcept
+    {
+        return size == other.size && modified == other.modified && identity == other.identity && exists == other.exists;
+    }
+    bool operator!= (const FileStamp& other) const noexcept { return ! operator== (other); }
+};
+FileStamp fileStamp (const juce::File& file);
+
 // The folder's path with every link on the way resolved, so that two paths to one folder give
 // the same text; empty when the folder cannot be reached.
 juce::String realPath (const juce::File& folder);

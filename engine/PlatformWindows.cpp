@@ -89,6 +89,29 @@ bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock
     return ok;
 }
 
+FileStamp fileStamp (const juce::File& file)
+{
+    FileStamp stamp;
+    // Opened for no access at all: only what the file system keeps about the file is read.
+    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return stamp;
+
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (GetFileInformationByHandle (handle, &info))
+    {
+        stamp.exists = true;
+        stamp.size = (juce::int64) ((juce::uint64) info.nFileSizeHigh << 32 | info.nFileSizeLow);
+        stamp.modified = (juce::int64) ((juce::uint64) info.ftLastWriteTime.dwHighDateTime << 32
+                                        | info.ftLastWriteTime.dwLowDateTime);
+        stamp.identity = (juce::uint64) info.nFileIndexHigh << 32 | info.nFileIndexLow;
+    }
+    CloseHandle (handle);
+    return stamp;
+}
+
 juce::String realPath (const juce::File& folder)
 {
     // JUCE resolves Windows links and junctions to the final path.

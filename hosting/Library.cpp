@@ -55,36 +55,70 @@ Library::~Library()
 
 void Library::read()
 {
-    auto root = readXmlFile (listFile, maxListFileBytes);
-    if (root == nullptr)
-        return;
+    // Stamped before it is read: a write in between is seen as a change at the next save.
+    diskStamp = platform::fileStamp (listFile);
+    // A missing, empty or unreadable file reads as an empty list (left alone until a save).
+    if (auto root = readXmlFile (listFile, maxListFileBytes))
+    {
+        onDisk = ListContents::fromXml (*root);
+        if (auto* known = root->getChildByName ("KNOWNPLUGINS"))
+            knownPlugins.recreateFromXml (*known);
+        favourites = onDisk.favourites;
+        searchPaths = onDisk.searchPaths;
+    }
+    synced = held();
+}
 
-    if (auto* known = root->getChildByName ("KNOWNPLUGINS"))
-        knownPlugins.recreateFromXml (*known);
-
-    for (auto* element : root->getChildWithTagNameIterator ("FAVORITES"))
-        favourites.addTokens (element->getAllSubText(), "\n", "");
-
-    for (auto* element : root->getChildWithTagNameIterator ("PATHS"))
-        searchPaths[element->getStringAttribute ("format")] = element->getStringAttribute ("value");
+ListContents Library::held() const
+{
+    ListContents contents;
+    contents.types = knownPlugins.getTypes();
+    contents.blacklist = knownPlugins.getBlacklistedFiles();
+    contents.favourites = favourites;
+    contents.searchPaths = searchPaths;
+    return contents;
 }
 
 void Library::save()
 {
-    juce::XmlElement root ("ORVANTELPLUGINS");
-    root.addChildElement (knownPlugins.createXml().release());
+    const auto now = held();
 
-    for (const auto& [format, path] : searchPaths)
-    {
-        auto* element = root.createNewChildElement ("PATHS");
-        element->setAttribute ("format", format);
-        element->setAttribute ("value", path);
-    }
-
-    root.createNewChildElement ("FAVORITES")->addTextElement (favourites.joinIntoString ("\n"));
+    // What the file holds now: as this library last left it, or, when another process wrote it
+    // since, as that one left it. A file that another process left unreadable is replaced whole.
+    auto written = now;
+    if (platform::fileStamp (listFile) == diskStamp)
+        written = ListContents::merged (onDisk, synced, now);
+    else if (auto root = readXmlFile (listFile, maxListFileBytes))
+        written = ListContents::merged (ListContents::fromXml (*root), synced, now);
 
     listFile.getParentDirectory().createDirectory();
-    root.writeTo (listFile, {});
+    if (! written.createXml()->writeTo (listFile, {}))
+        return;
+
+    diskStamp = platform::fileStamp (listFile);
+    onDisk = written;
+    synced = now;
+    adopt (written);
+}
+
+void Library::adopt (const ListContents& written)
+{
+    favourites = written.favourites;
+    searchPaths = written.searchPaths;
+    synced.favourites = written.favourites;
+    synced.searchPaths = written.searchPaths;
+
+    // The scan thread adds to the known list while it runs: the file's other entries are taken
+    // on when the scan has ended.
+    if (isScanning() || written.hasSameKnownList (synced))
+        return;
+
+    knownPlugins.removeChangeListener (this);
+    knownPlugins.recreateFromXml (*written.createKnownXml());
+    knownPlugins.dispatchPendingMessages();
+    knownPlugins.addChangeListener (this);
+    synced.types = written.types;
+    synced.blacklist = written.blacklist;
 }
 
 void Library::changeListenerCallback (juce::ChangeBroadcaster*)

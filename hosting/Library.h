@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/Platform.h"
+#include "hosting/ListContents.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -13,7 +16,10 @@ class OutOfProcess;
 // The module's plug-in library: the known plug-ins with their blacklist, the favourites and the
 // search folders per format, kept in the list file "Orvantel-plugins.xml" beside the settings.
 // Every processor of one loaded module shares the same library (`shared`); it reads the list
-// file when it is created and rewrites it whole after each change. Scans run on a thread of their
+// file when it is created and rewrites it whole after each change. Other processes (another
+// host, a host's sandbox for plug-ins, the other build) write the same file: when the file
+// changed since this library last read or wrote it, a save reads it again and writes what it
+// holds with this library's own changes on top, and the library takes on what the others did. Scans run on a thread of their
 // own and have every plug-in file probed in the scanner program.
 //
 // Threading: the message thread owns the lists and the list file; a scan's thread probes and
@@ -102,6 +108,17 @@ public:
 
 private:
     void read();
+    // What the library holds now: the known list (copied under its lock), the favourites and
+    // the search folders.
+    ListContents held() const;
+    // Takes on what a save wrote: the favourites and search folders, and, while no scan runs,
+    // the known list (without announcing it to itself).
+    void adopt (const ListContents& written);
+
+    // Message thread: the list file as this library last read or wrote it, the file's stamp
+    // then, and what the library held then (the base of its own changes since).
+    ListContents onDisk, synced;
+    platform::FileStamp diskStamp;
 
     static juce::SpinLock sharedLock;
     static std::weak_ptr<Library> sharedInstance;
