@@ -100,6 +100,7 @@ OrvantelEditor::OrvantelEditor (OrvantelAudioProcessor& p)
     // Last, so that it lies above everything else when shown.
     body.addChildComponent (manager);
     openManager = [this] (int band, int slot) { manager.openFor (band, slot); };
+    manager.shownBandCount = [this] { return processor.readBandCount(); };
 
     updateTexts();
     if (processor.library->knownPlugins.getNumTypes() == 0)
@@ -287,6 +288,8 @@ void OrvantelEditor::updateLayout()
     shownBands = n;
     for (int i = 0; i < maxBands; ++i)
         columns[i]->setVisible (i < n);
+    // A manager opened for a band that has just gone closes.
+    manager.followBandCount();
     const int w = logicalWidth (n);
 
     // Within the screen the window is on, at the host's scale.

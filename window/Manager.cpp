@@ -99,6 +99,7 @@ Manager::Manager (Library& lib, Host& bandHost) : library (lib), host (bandHost)
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     createPlugin = [this] (const juce::PluginDescription& description) { return library.createInstance (description); };
     launchFolderChooser = [this] { openFolderChooser(); };
+    shownBandCount = [this] { return host.numBands; };
     setVisible (false);
 
     pluginRows = std::make_unique<Rows>();
@@ -152,10 +153,7 @@ Manager::Manager (Library& lib, Host& bandHost) : library (lib), host (bandHost)
     }
 
     closeButton.setButtonText (utf8 ("\xc3\x97"));
-    closeButton.onClick = [this] {
-        setVisible (false);
-        targetBand = -1;
-    };
+    closeButton.onClick = [this] { close(); };
     openFinderButton.onClick = [this] { setPage (finderPage); };
     defaultFoldersButton.onClick = [this] {
         library.resetSearchPath (selectedFormatName());
@@ -240,6 +238,23 @@ void Manager::showIntro()
     setPage (introPage);
 }
 
+void Manager::close()
+{
+    setVisible (false);
+    targetBand = -1;
+}
+
+bool Manager::isInPlay (int band) const
+{
+    return band >= 0 && band < host.numBands && band < shownBandCount();
+}
+
+void Manager::followBandCount()
+{
+    if (targetBand >= 0 && ! isInPlay (targetBand))
+        close();
+}
+
 void Manager::setPage (int newPage)
 {
     page = newPage;
@@ -293,6 +308,7 @@ void Manager::changeListenerCallback (juce::ChangeBroadcaster*)
 //==============================================================================
 bool Manager::loadRow (int row)
 {
+    followBandCount();
     if (targetBand < 0 || row < 0 || row >= (int) items.size())
         return false;
 
@@ -305,11 +321,15 @@ bool Manager::loadRow (int row)
         return false;
     }
 
+    // The band count may have changed while the plug-in was being created.
+    followBandCount();
+    if (targetBand < 0)
+        return false;
+
     errorText.clear();
     if (host.install (targetBand, targetSlot, instance, &errorText, true))
     {
-        setVisible (false);
-        targetBand = -1;
+        close();
         return true;
     }
 
@@ -494,11 +514,13 @@ void Manager::paint (juce::Graphics& g)
         return;
     }
 
-    const auto heading = targetBand < 0
-                             ? tr ("Plugins encontrados en este sistema", "Plugins found on this system")
-                             : tr ("Doble clic para cargar en ", "Double-click to load into ")
-                                   + getBandName (targetBand, host.numBands) + tr (" · hueco ", " · slot ")
-                                   + juce::String (targetSlot + 1);
+    // A target band out of play (for the moment until the window closes the manager) is named
+    // nowhere: its name at the new count would be another band's.
+    const auto heading = isInPlay (targetBand)
+                             ? tr ("Doble clic para cargar en ", "Double-click to load into ")
+                                   + getBandName (targetBand, shownBandCount()) + tr (" · hueco ", " · slot ")
+                                   + juce::String (targetSlot + 1)
+                             : tr ("Plugins encontrados en este sistema", "Plugins found on this system");
     g.drawText (heading, juce::Rectangle<int> (x0, panelBounds.getY() + 50, cw, 18), juce::Justification::centredLeft,
                 true);
 }

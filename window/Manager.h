@@ -81,6 +81,13 @@ public:
     // is one, else the collection, or the intro while nothing is known.
     void openFor (int band, int slot);
     void showIntro();
+    // Hides the manager and forgets its slot, as its close button does.
+    void close();
+    // Whether a band is in play: below the band count the window shows and below the band host's.
+    bool isInPlay (int band) const;
+    // Closes the manager when the band it was opened for is no longer in play (the window calls
+    // it when its band count changes).
+    void followBandCount();
     // Shows page 1..3 (favourites, collection, finder).
     void setPage (int newPage);
     // Rebuilds the rows and the texts that depend on the library, lays out and repaints.
@@ -88,7 +95,8 @@ public:
     // Every caption and tooltip in the current language, then a refresh.
     void setTexts();
     // Creates the row's plug-in and installs it into the target slot; false when nothing was
-    // loaded (no target, no such row, or a failure, whose message is then shown).
+    // loaded (no target, no such row, or a failure, whose message is then shown). A target band
+    // out of play takes nothing: the manager closes.
     bool loadRow (int row);
     // Takes the row's file off the blacklist, so that the next scan probes it again; nothing
     // while a scan runs.
@@ -112,6 +120,9 @@ public:
     std::function<std::unique_ptr<juce::AudioPluginInstance> (const juce::PluginDescription&)> createPlugin;
     // ADD's action: opens the folder chooser, whose answer goes to addChosenFolder.
     std::function<void()> launchFolderChooser;
+    // The band count the window shows (the processor's parameter); the band host's own count
+    // follows it a moment later. The band host's count until the window sets it.
+    std::function<int()> shownBandCount;
     // The last load error, drawn under the plug-in list.
     juce::String errorText;
     Library& library;

@@ -4,9 +4,11 @@
 #include "engine/PluginProcessor.h"
 #include "hosting/Library.h"
 #include "tests/ScannerTesting.h"
+#include "tests/gui/ColumnsTest.h"
 #include "tests/gui/EditorFrame.h"
 #include "tests/gui/GuiTest.h"
 #include "tests/gui/PluginLists.h"
+#include "window/BandNames.h"
 
 #include <optional>
 
@@ -1033,4 +1035,212 @@ TEST_F (Manager, AddOpensTheFolderDialogWhichGoesWithTheWindow)
     EXPECT_EQ (findFolderDialog(), nullptr);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_FALSE (library.listFile.exists());
+}
+
+//==============================================================================
+// The manager and the band count: the band it was opened for may leave play (automation, a
+// preset) while it is open.
+namespace
+{
+struct ManagerBands : gui::ColumnsTest
+{
+    // Known besides the fixture's "Listed": the gain, which loads.
+    ManagerBands() { processor.library->knownPlugins.addType (test::describe (test::fixtures::gain())); }
+
+    // Opens the window at a band count and the manager for a band's first slot with the mouse,
+    // as a click on the empty slot does.
+    ov::Manager& openFor (int band, int numBands)
+    {
+        auto& e = open (0, numBands);
+        EXPECT_TRUE (gui::pumpUntil ([&] { return processor.host.numBands == numBands; }));
+        gui::click (slot (band, 0), nameOf (slot (band, 0)));
+        EXPECT_TRUE (gui::pumpUntil ([&] { return e.manager.isVisible(); }));
+        EXPECT_EQ (e.manager.targetBand, band);
+        return e.manager;
+    }
+
+    // The gain's row in the plug-in list, -1 when it is not listed.
+    int gainRow()
+    {
+        const auto& items = editor().manager.items;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].name == "OrvantelGain")
+                return (int) i;
+        return -1;
+    }
+
+    // The heading above the plug-in list, as drawn.
+    juce::String heading()
+    {
+        auto& m = editor().manager;
+        for (const auto& text : gui::textsOf (m))
+            if (text.bounds.getY() >= (float) m.panelBounds.getY() + 48 && text.bounds.getBottom() <= (float) m.searchBox.getY())
+                return text.text;
+        return {};
+    }
+
+    // Every slot that holds something (a plug-in or a name), as "band.slot" entries.
+    juce::String filledSlots()
+    {
+        juce::StringArray filled;
+        for (int band = 0; band < ov::Host::numSlotBands; ++band)
+            for (int index = 0; index < ov::Host::slotsPerBand; ++index)
+                if (record (band, index).instance != nullptr || record (band, index).description.name.isNotEmpty())
+                    filled.add (juce::String (band) + "." + juce::String (index));
+        return filled.joinIntoString (" ");
+    }
+
+    void emptyAllSlots()
+    {
+        for (int band = 0; band < ov::Host::numSlotBands; ++band)
+            for (int index = 0; index < ov::Host::slotsPerBand; ++index)
+                if (record (band, index).description.name.isNotEmpty())
+                    processor.host.removeSlot (band, index);
+    }
+};
+
+juce::String loadHeading (int band, int numBands, int index)
+{
+    return "Double-click to load into " + getBandName (band, numBands) + " " + middleDot + " slot "
+           + juce::String (index + 1);
+}
+}
+
+// The band count changes under an open manager: the window's refresh closes one whose band has
+// gone, which then takes no double-click; one for a band still in play, or without a band (the
+// intro), stays and loads as before.
+TEST_F (ManagerBands, TheWindowClosesAManagerWhoseBandLeftPlay)
+{
+    struct Case
+    {
+        const char* what;
+        int band; // -1: the intro, opened by the window because nothing is known
+        int from, to;
+        bool staysOpen;
+    };
+    const Case cases[] {
+        { "band 4 of 4, 3 bands", 3, 4, 3, false },
+        { "band 5 of 5, 4 bands", 4, 5, 4, false },
+        { "band 3 of 5, 2 bands", 2, 5, 2, false },
+        { "band 2 of 4, 3 bands", 1, 4, 3, true },
+        { "band 1 of 5, 2 bands", 0, 5, 2, true },
+        { "band 3 of 3, 5 bands", 2, 3, 5, true },
+        { "the intro, 4 to 3 bands", -1, 4, 3, true },
+    };
+    const auto known = processor.library->knownPlugins.getTypes();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        emptyAllSlots();
+        processor.library->knownPlugins.clear();
+        if (c.band >= 0)
+            for (const auto& description : known)
+                processor.library->knownPlugins.addType (description);
+
+        auto& m = c.band >= 0 ? openFor (c.band, c.from) : open (0, c.from).manager;
+        auto& e = editor();
+        ASSERT_TRUE (m.isVisible());
+        ASSERT_EQ (m.targetBand, c.band);
+        if (c.band >= 0)
+        {
+            EXPECT_EQ (heading(), loadHeading (c.band, c.from, 0));
+            if (c.band == 3)
+                gui::saveScreenshot (*frame, "manager/band-4-open");
+        }
+        else
+        {
+            EXPECT_EQ (m.page, ov::Manager::introPage);
+        }
+
+        // As automation sets it: the parameter, from the host's side.
+        setBands (c.to);
+        ASSERT_TRUE (gui::pumpUntil ([&] { return e.shownBands == c.to && processor.host.numBands == c.to; }));
+        gui::pump (2 * OrvantelEditor::timerIntervalMs);
+        EXPECT_EQ (m.isVisible(), c.staysOpen);
+        if (c.band == 3)
+            gui::saveScreenshot (*frame, "manager/band-4-gone");
+        if (c.band < 0)
+        {
+            EXPECT_EQ (m.page, ov::Manager::introPage);
+            EXPECT_EQ (m.targetBand, -1);
+            continue;
+        }
+
+        // A double-click where the gain's row is (or was).
+        const int row = gainRow();
+        ASSERT_GE (row, 0);
+        if (c.staysOpen)
+        {
+            EXPECT_EQ (m.targetBand, c.band);
+            EXPECT_EQ (heading(), loadHeading (c.band, c.to, 0)) << "named as the window names it now";
+            gui::doubleClick (m.pluginList, Manager::rowPoint (row, 100));
+            EXPECT_FALSE (m.isVisible());
+            EXPECT_EQ (filledSlots(), juce::String (c.band) + ".0");
+            EXPECT_NE (record (c.band, 0).instance, nullptr);
+        }
+        else
+        {
+            EXPECT_EQ (m.targetBand, -1);
+            gui::doubleClick (m.pluginList, Manager::rowPoint (row, 100));
+            gui::pump (100);
+            EXPECT_FALSE (m.isVisible());
+            EXPECT_EQ (filledSlots(), juce::String()) << "nothing anywhere";
+            EXPECT_TRUE (m.errorText.isEmpty());
+        }
+    }
+}
+
+// A double-click that comes before the window's refresh, with the band count already changed,
+// or changed while the plug-in is created: the target's band must be in play both by the
+// parameter the window shows and by the band host, which follows it a moment later. Nothing is
+// installed and the manager closes; meanwhile its heading names no band.
+TEST_F (ManagerBands, ALoadForABandOutOfPlayInstallsNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> beforeTheLoad;
+        bool duringTheCreation;
+    };
+    const auto hostFollows = [this] { processor.handleUpdateNowIfNeeded(); };
+    const Case cases[] {
+        { "the parameter at 3, the band host still at 4", [this] { setBands (3); }, false },
+        { "both at 3", [&] { setBands (3); hostFollows(); }, false },
+        { "the parameter back at 4, the band host still at 3",
+          [&] {
+              setBands (3);
+              hostFollows();
+              setBands (4);
+          },
+          false },
+        { "the parameter at 3 while the plug-in is created", [this] { setBands (3); }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        emptyAllSlots();
+        auto& m = openFor (3, 4);
+        const int row = gainRow();
+        ASSERT_GE (row, 0);
+
+        if (c.duringTheCreation)
+        {
+            m.createPlugin = [&c, create = m.createPlugin] (const juce::PluginDescription& description) {
+                auto instance = create (description);
+                c.beforeTheLoad();
+                return instance;
+            };
+        }
+        else
+        {
+            c.beforeTheLoad();
+            EXPECT_EQ (heading(), "Plugins found on this system") << "no other band's name";
+        }
+
+        EXPECT_FALSE (m.loadRow (row));
+        EXPECT_FALSE (m.isVisible());
+        EXPECT_EQ (m.targetBand, -1);
+        EXPECT_TRUE (m.errorText.isEmpty());
+        EXPECT_EQ (filledSlots(), juce::String()) << "nothing anywhere";
+    }
 }
