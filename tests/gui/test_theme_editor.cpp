@@ -413,7 +413,7 @@ TEST_F (ThemeEditor, FolderButtonGivesTheOpenerThePathAlone)
     const auto oddHome = base.getChildFile ("a \"b\" $(touch x); touch y");
     ASSERT_TRUE (oddHome.createDirectory());
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
-    base.setAsCurrentWorkingDirectory();
+    const test::ScopedWorkingDirectory inBase (base);
     {
         const test::ScopedVariable homeVariable ("HOME", oddHome.getFullPathName());
         const gui::FakeFolderOpener fakeOpener (home.home());
@@ -435,5 +435,4 @@ TEST_F (ThemeEditor, FolderButtonGivesTheOpenerThePathAlone)
         EXPECT_EQ (gui::hexOf (ui::Palette::colours()), colours);
         frame.reset();
     }
-    workingDirectory.setAsCurrentWorkingDirectory();
 }

@@ -419,7 +419,7 @@ TEST_F (ThemeFiles, OpensTheFolderWithThePathAsItsOwnArgument)
     ASSERT_TRUE (oddHome.createDirectory());
     const test::ScopedVariable homeVariable ("HOME", oddHome.getFullPathName());
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
-    base.setAsCurrentWorkingDirectory();
+    const test::ScopedWorkingDirectory inBase (base);
 
     const gui::FakeFolderOpener fakeOpener (home.home());
     const auto& log = fakeOpener.log;
@@ -439,7 +439,6 @@ TEST_F (ThemeFiles, OpensTheFolderWithThePathAsItsOwnArgument)
         EXPECT_FALSE (place.getChildFile ("q").exists()) << place.getFullPathName();
     }
     EXPECT_TRUE (gui::pumpUntil ([] { return gui::zombieChildren() == 0; }, 2000));
-    workingDirectory.setAsCurrentWorkingDirectory();
 
     // The opener is replaceable, and it is not called without a folder to show.
     juce::Array<juce::File> opened;
