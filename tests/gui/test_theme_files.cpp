@@ -124,6 +124,13 @@ TEST_F (ThemeFiles, WritesExactlyThisTextAndReadsItBack)
     // A file that cannot be written is reported.
     writeText (getThemesFolder().getChildFile ("blocked"), "a file, not a folder");
     EXPECT_FALSE (writeThemeFile (theme, getThemesFolder().getChildFile ("blocked/x.qftema")));
+
+    // ... as is a folder where the file belongs, and nothing is left beside it.
+    const auto inTheWay = getThemesFolder().getChildFile ("Carpeta.qftema");
+    ASSERT_TRUE (inTheWay.getChildFile ("dentro").create());
+    EXPECT_FALSE (writeThemeFile (theme, inTheWay));
+    EXPECT_EQ (gui::entriesOf (getThemesFolder()), "Carpeta.qftema|Noche.qftema|blocked");
+    EXPECT_TRUE (inTheWay.getChildFile ("dentro").existsAsFile());
 }
 
 TEST_F (ThemeFiles, ColourTexts)
