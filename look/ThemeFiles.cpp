@@ -17,6 +17,35 @@ bool isPlainFileName (const juce::String& name)
     return name.isNotEmpty() && ! name.containsAnyOf ("/\\") && name != "." && name != "..";
 }
 
+// A new file beside the target to write it through: the folder's full path joined with a plain,
+// hidden name of another extension. JUCE 7's TemporaryFile names its file after the target through
+// getChildFile, which reads a name beginning with "~" as a user's home folder, or, naming no user,
+// as a file of the current folder; this name reads as nothing but itself, and no theme listing
+// picks it up.
+juce::File temporaryBeside (const juce::File& target)
+{
+    const auto prefix = target.getParentDirectory().getFullPathName() + juce::File::getSeparatorString() + ".qftema-";
+    juce::File file;
+    do
+        file = juce::File (prefix + juce::Uuid().toString() + ".tmp");
+    while (file.exists());
+    return file;
+}
+
+// Moves the temporary over the target in one step, with a few tries (as JUCE's TemporaryFile
+// does: on Windows a reader may hold the target for a moment).
+bool replaceWithTemporary (const juce::File& temporary, const juce::File& target)
+{
+    for (int tries = 5; --tries >= 0;)
+    {
+        if (temporary.replaceFileIn (target))
+            return true;
+        if (tries > 0)
+            juce::Thread::sleep (100);
+    }
+    return false;
+}
+
 void setPalette (const juce::String& fileName, const std::array<juce::Colour, ui::Palette::numColours>& colours)
 {
     currentThemeFileName() = fileName;
@@ -59,8 +88,24 @@ bool writeThemeFile (const ui::Theme& theme, const juce::File& file)
     for (size_t i = 0; i < ui::paletteKeys.size(); ++i)
         xml.setAttribute (ui::paletteKeys[i].key, "#" + theme.colours[i].toDisplayString (false).toLowerCase());
 
+    // Written whole beside the target, then put in its place: the file holds the old theme or the
+    // new one, and where the host runs plays no part.
     file.getParentDirectory().createDirectory();
-    return xml.writeTo (file);
+    const auto temporary = temporaryBeside (file);
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary);
+        if (out.openedOk())
+        {
+            xml.writeTo (out);
+            out.flush(); // on POSIX systems also to the disk
+            written = out.getStatus().wasOk();
+        }
+    }
+    if (written && replaceWithTemporary (temporary, file))
+        return true;
+    temporary.deleteFile();
+    return false;
 }
 
 std::optional<ui::Theme> readThemeFile (const juce::File& file)

@@ -28,6 +28,8 @@ juce::String sanitiseThemeName (const juce::String& name);
 // "#rrggbb" or "rrggbb", either case, white space around allowed: an opaque colour.
 std::optional<juce::Colour> parseThemeColour (const juce::String& text);
 
+// Writes a hidden temporary file beside the target and puts it in the target's place in one
+// step; false when that fails (the temporary then goes). The current folder plays no part.
 bool writeThemeFile (const ui::Theme& theme, const juce::File& file);
 std::optional<ui::Theme> readThemeFile (const juce::File& file);
 

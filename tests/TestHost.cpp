@@ -24,7 +24,9 @@ bool runInFreshProcess (const juce::String& filter, const juce::StringArray& env
     setEnvironmentVariable ("ORVANTEL_CHILD", "1");
 
     juce::ChildProcess child;
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    // The program's own file, also when it was started by a relative path and the current folder
+    // has changed since (JUCE resolves currentExecutableFile against the current folder).
+    const auto self = juce::File::getSpecialLocation (juce::File::hostApplicationPath);
     bool passed = child.start (juce::StringArray { self.getFullPathName(), "--gtest_filter=" + filter });
     juce::String text;
     if (passed)

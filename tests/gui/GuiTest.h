@@ -38,6 +38,18 @@ protected:
     test::ScopedLanguage language; // English unless a test says otherwise
 };
 
+// The names in a folder, hidden ones too, in order and joined by "|"; names of digits alone (the
+// processes of /proc) left out.
+inline juce::String entriesOf (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        if (const auto name = entry.getFile().getFileName(); ! name.containsOnly ("0123456789"))
+            names.add (name);
+    names.sort (false);
+    return names.joinIntoString ("|");
+}
+
 // A window in the window's look and background colour, for the controls under test.
 struct LookWindow : juce::Component
 {

@@ -45,6 +45,15 @@ juce::Colour headerPixel (gui::EditorFrame& frame)
     return gui::displaySnapshot ({ p.x, p.y, 1, 1 }).getPixelAt (0, 0);
 }
 
+// Whether a fresh copy of the module, started as a host starts it, opens the window with the
+// given theme file's colours.
+bool startsFreshWith (const juce::String& fileName, const gui::ThemeColours& colours, juce::String& output)
+{
+    return test::runInFreshProcess ("ThemeEditorInAFreshModule.*",
+                                    { "ORVANTEL_EXPECTED_THEME=" + gui::hexOf (colours), "ORVANTEL_EXPECTED_THEME_FILE=" + fileName },
+                                    &output);
+}
+
 juce::String repeated (const juce::String& text, int length)
 {
     juce::String s;
@@ -289,8 +298,7 @@ TEST_F (ThemeEditor, SavesUnderTheTypedNameAndComesBackAtTheNextStart)
 
     // ... and in a fresh module, as the window opens.
     juce::String output;
-    EXPECT_TRUE (test::runInFreshProcess ("ThemeEditorInAFreshModule.*", { "ORVANTEL_EXPECTED_THEME=" + gui::hexOf (ui::Palette::colours()) }, &output))
-        << output;
+    EXPECT_TRUE (startsFreshWith (currentThemeFileName(), ui::Palette::colours(), output)) << output;
 }
 
 TEST (ThemeEditorInAFreshModule, TheWindowOpensWithTheSavedTheme)
@@ -300,7 +308,61 @@ TEST (ThemeEditorInAFreshModule, TheWindowOpensWithTheSavedTheme)
     OrvantelAudioProcessor processor;
     gui::EditorFrame frame (processor);
     EXPECT_EQ (gui::hexOf (ui::Palette::colours()), juce::SystemStats::getEnvironmentVariable ("ORVANTEL_EXPECTED_THEME", "?"));
-    EXPECT_TRUE (currentThemeFileName().endsWith (".qftema"));
+    EXPECT_EQ (currentThemeFileName(), juce::SystemStats::getEnvironmentVariable ("ORVANTEL_EXPECTED_THEME_FILE", "?"));
+}
+
+TEST_F (ThemeEditor, SavesInTheThemesFolderWhereverTheHostRuns)
+{
+    // A host started from a desktop menu may run in a folder it cannot write, such as /; /proc is
+    // one that root cannot write either.
+    const juce::File unwritable ("/proc");
+    const test::ScopedWorkingDirectory inUnwritable (unwritable);
+    ASSERT_EQ (juce::File::getCurrentWorkingDirectory(), unwritable);
+    const auto entriesThere = gui::entriesOf (unwritable);
+    open();
+
+    // Hidden names, names with spaces, and names beginning with "~", which JUCE reads as a user's
+    // home folder or, naming no user, as a file of the current folder.
+    const NameCase cases[] {
+        { ".Noche", ".Noche" },
+        { "Noche de luna", "Noche de luna" },
+        { "~.Noche azul .", "~.Noche azul" },
+        { "~/root", "~root" },
+        { "~", "~" },
+        { "~Noche", "~Noche" },
+    };
+    juce::StringArray saved;
+    int seed = 20;
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE ("typed \"" + c.typed + "\"");
+        auto* te = openThemeEditor();
+        ASSERT_NE (te, nullptr);
+        const auto colours = gui::coloursOf (++seed);
+        for (int i = 0; i < ui::Palette::numColours; ++i)
+            te->setLiveColour (i, colours[(size_t) i]);
+        typeName (te->nameField, c.typed);
+        gui::click (te->saveButton);
+        ASSERT_FALSE (editor().themeEditor) << "saved, the editor closed";
+
+        const auto fileName = c.fileName + ".qftema";
+        saved.add (fileName);
+        saved.sort (false);
+        EXPECT_EQ (gui::entriesOf (getThemesFolder()), saved.joinIntoString ("|")) << "no other file beside the themes";
+        EXPECT_EQ (gui::entriesOf (unwritable), entriesThere);
+        const auto theme = readThemeFile (themeFileNamed (fileName));
+        ASSERT_TRUE (theme.has_value());
+        EXPECT_EQ (theme->name, c.fileName);
+        EXPECT_EQ (gui::hexOf (theme->colours), gui::hexOf (colours));
+        EXPECT_EQ (storedSetting ("temaPropio"), fileName);
+        EXPECT_TRUE (gui::pumpUntil ([&] { return headerPixel (*frame) == colours[1]; })) << gui::hex (headerPixel (*frame));
+
+        juce::String output;
+        EXPECT_TRUE (startsFreshWith (fileName, colours, output)) << output;
+        EXPECT_EQ (gui::entriesOf (unwritable), entriesThere) << "the next start leaves nothing there either";
+    }
+    gui::pump (300);
+    gui::saveScreenshot (gui::screenSnapshot (frame->getScreenBounds()), "themes/saved-under-a-tilde-name");
 }
 
 TEST_F (ThemeEditor, FollowsTheDocumentsFolderOfTheDesktop)
@@ -413,7 +475,7 @@ TEST_F (ThemeEditor, FolderButtonGivesTheOpenerThePathAlone)
     const auto oddHome = base.getChildFile ("a \"b\" $(touch x); touch y");
     ASSERT_TRUE (oddHome.createDirectory());
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
-    base.setAsCurrentWorkingDirectory();
+    const test::ScopedWorkingDirectory inBase (base);
     {
         const test::ScopedVariable homeVariable ("HOME", oddHome.getFullPathName());
         const gui::FakeFolderOpener fakeOpener (home.home());
@@ -435,5 +497,4 @@ TEST_F (ThemeEditor, FolderButtonGivesTheOpenerThePathAlone)
         EXPECT_EQ (gui::hexOf (ui::Palette::colours()), colours);
         frame.reset();
     }
-    workingDirectory.setAsCurrentWorkingDirectory();
 }

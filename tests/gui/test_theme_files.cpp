@@ -124,6 +124,13 @@ TEST_F (ThemeFiles, WritesExactlyThisTextAndReadsItBack)
     // A file that cannot be written is reported.
     writeText (getThemesFolder().getChildFile ("blocked"), "a file, not a folder");
     EXPECT_FALSE (writeThemeFile (theme, getThemesFolder().getChildFile ("blocked/x.qftema")));
+
+    // ... as is a folder where the file belongs, and nothing is left beside it.
+    const auto inTheWay = getThemesFolder().getChildFile ("Carpeta.qftema");
+    ASSERT_TRUE (inTheWay.getChildFile ("dentro").create());
+    EXPECT_FALSE (writeThemeFile (theme, inTheWay));
+    EXPECT_EQ (gui::entriesOf (getThemesFolder()), "Carpeta.qftema|Noche.qftema|blocked");
+    EXPECT_TRUE (inTheWay.getChildFile ("dentro").existsAsFile());
 }
 
 TEST_F (ThemeFiles, ColourTexts)
@@ -419,7 +426,7 @@ TEST_F (ThemeFiles, OpensTheFolderWithThePathAsItsOwnArgument)
     ASSERT_TRUE (oddHome.createDirectory());
     const test::ScopedVariable homeVariable ("HOME", oddHome.getFullPathName());
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
-    base.setAsCurrentWorkingDirectory();
+    const test::ScopedWorkingDirectory inBase (base);
 
     const gui::FakeFolderOpener fakeOpener (home.home());
     const auto& log = fakeOpener.log;
@@ -439,7 +446,6 @@ TEST_F (ThemeFiles, OpensTheFolderWithThePathAsItsOwnArgument)
         EXPECT_FALSE (place.getChildFile ("q").exists()) << place.getFullPathName();
     }
     EXPECT_TRUE (gui::pumpUntil ([] { return gui::zombieChildren() == 0; }, 2000));
-    workingDirectory.setAsCurrentWorkingDirectory();
 
     // The opener is replaceable, and it is not called without a folder to show.
     juce::Array<juce::File> opened;

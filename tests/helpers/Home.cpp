@@ -99,6 +99,17 @@ ScopedVariable::~ScopedVariable()
     setVariable (name, old);
 }
 
+ScopedWorkingDirectory::ScopedWorkingDirectory (const juce::File& folder)
+    : old (juce::File::getCurrentWorkingDirectory())
+{
+    folder.setAsCurrentWorkingDirectory();
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory()
+{
+    old.setAsCurrentWorkingDirectory();
+}
+
 ScopedLanguage::ScopedLanguage (bool english)
 {
     setEnglish (english);

@@ -45,6 +45,17 @@ private:
     std::optional<juce::String> old;
 };
 
+// Makes a folder the process's current folder until it goes, then gives the previous one back.
+class ScopedWorkingDirectory
+{
+public:
+    explicit ScopedWorkingDirectory (const juce::File& folder);
+    ~ScopedWorkingDirectory();
+
+private:
+    juce::File old;
+};
+
 // The language of the module's texts while it lives, English or Spanish, as if the settings file
 // said so (the file is not touched); afterwards the module reads the file again when it needs to.
 class ScopedLanguage
