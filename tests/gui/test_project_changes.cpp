@@ -104,6 +104,12 @@ float savedParameter (const juce::XmlElement& state, int band, int slot, const j
     return std::numeric_limits<float>::quiet_NaN();
 }
 
+// A screenshot's name for a step: "project-changes/switch-off" for "switch off".
+juce::String screenshotName (const juce::String& step)
+{
+    return "project-changes/" + step.removeCharacters ("'").replaceCharacter (' ', '-');
+}
+
 // How many pixels of two images of one size differ by more than a little in any channel.
 int differingPixels (const juce::Image& a, const juce::Image& b)
 {
@@ -424,7 +430,7 @@ TEST_F (ProjectChanges, EachChangeInTheWindowMarksTheProjectModified)
         step.act();
         EXPECT_TRUE (noticeAfter (before)) << "no notice";
         EXPECT_EQ (saved(), step.slots);
-        gui::saveScreenshot (shown(), juce::String ("project-changes/") + step.what);
+        gui::saveScreenshot (shown(), screenshotName (step.what));
     }
 
     // The slider's drag: the gain in the plug-in's saved state, below 0 dB now.
@@ -522,7 +528,7 @@ TEST_F (ProjectChanges, PlayingLookingAndRestoringLeaveTheProjectUnmodified)
         EXPECT_EQ (notices.count.load(), before) << "a notice";
         EXPECT_EQ (saved(), c.slots);
         if (frame != nullptr)
-            gui::saveScreenshot (shown(), juce::String ("project-changes/") + c.what);
+            gui::saveScreenshot (shown(), screenshotName (c.what));
     }
     EXPECT_EQ (notices.offThread.load(), 0) << "notices off the message thread";
 
