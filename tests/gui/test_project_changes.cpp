@@ -313,7 +313,7 @@ struct ProjectChanges : gui::Test
         const auto themesAt = box->getLocalPoint (themes, gui::centreOf (*themes));
         const auto boxSize = juce::Point<int> (box->getWidth(), box->getHeight());
         gui::closeEverything();
-        ASSERT_TRUE (gui::pumpUntil ([] { return gui::findAlert() == nullptr; }));
+        ASSERT_TRUE (gui::pumpUntil ([] { return gui::findAlert() == nullptr && ! xdisplay::findWindow ("ORVANTEL 1.1.2"); }));
 
         showThemeMenu (appSettings, twinEditor().aboutZone, {}, {});
         ASSERT_TRUE (gui::pumpUntil ([] { return gui::findOpenMenu() != nullptr; }));
