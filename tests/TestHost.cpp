@@ -67,6 +67,7 @@ namespace fixtures
 juce::File gain() { return bundleOf (ORVANTEL_FIXTURE_GAIN); }
 juce::File stereoOnly() { return bundleOf (ORVANTEL_FIXTURE_STEREO); }
 juce::File delay() { return bundleOf (ORVANTEL_FIXTURE_DELAY); }
+juce::File controls() { return bundleOf (ORVANTEL_FIXTURE_CONTROLS); }
 juce::File crash() { return bundleOf (ORVANTEL_FIXTURE_CRASH); }
 juce::File hang() { return bundleOf (ORVANTEL_FIXTURE_HANG); }
 juce::File empty() { return bundleOf (ORVANTEL_FIXTURE_EMPTY); }

@@ -38,14 +38,18 @@ juce::File pluginBundle();
 juce::File scannerProgram();
 
 // The plug-ins built for the tests: a gain (parameter "gain" in dB) for mono and stereo, the
-// same gain for stereo only, a delay whose latency is its parameter "latency" in samples, and
-// bare modules whose factory kills the process, hangs, holds no plug-in, or holds no plug-in after
-// printing 4 MiB to standard output and standard error.
+// same gain for stereo only, a delay whose latency is its parameter "latency" in samples, the
+// gain with controls (a slider for "gain" in its editor, where tests/fixtures/Controls.h says,
+// and a parameter "meter" that every block, and every tick of the open editor's timer, moves
+// without a gesture), and bare modules whose
+// factory kills the process, hangs, holds no plug-in, or holds no plug-in after printing 4 MiB to
+// standard output and standard error.
 namespace fixtures
 {
 juce::File gain();
 juce::File stereoOnly();
 juce::File delay();
+juce::File controls();
 juce::File crash();
 juce::File hang();
 juce::File empty();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -53,6 +54,57 @@ TEST (Fixtures, GainScalesByItsParameterAndKeepsItInItsState)
     ASSERT_TRUE (copy.loaded()) << copy.error;
     copy->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_NEAR (copy.parameter ("gain")->getValue(), gain.parameter ("gain")->getValue(), 1.0e-6f);
+}
+
+TEST (Fixtures, ControlsMoveTheirMeterWhilePlayingAndStillGain)
+{
+    // What the host hears of the parameters: value changes and gestures.
+    struct Heard : juce::AudioProcessorListener
+    {
+        std::atomic<int> changes { 0 }, gestures { 0 };
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
+    };
+    // The meter in the plug-in's own state, out of the VST3 host's wrapping.
+    const auto savedMeter = [] (test::PluginHost& plugin) {
+        juce::MemoryBlock wrapped, blob;
+        plugin->getStateInformation (wrapped);
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), (int) wrapped.getSize()))
+            if (auto* component = xml->getChildByName ("IComponent"))
+                blob.fromBase64Encoding (component->getAllSubText());
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()))
+            for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+                if (parameter->getStringAttribute ("id") == "meter")
+                    return (float) parameter->getDoubleAttribute ("value");
+        return -1.0f;
+    };
+
+    test::PluginHost controls (test::fixtures::controls());
+    ASSERT_TRUE (controls.loaded()) << controls.error;
+    EXPECT_EQ (controls->getName(), "OrvantelControls");
+    EXPECT_TRUE (controls->hasEditor());
+    ASSERT_NE (controls.parameter ("meter"), nullptr);
+    controls.prepare (48000.0, 64);
+    controls.setParameter ("gain", -20.0f);
+    EXPECT_EQ (savedMeter (controls), 0.0f);
+
+    Heard heard;
+    controls->addListener (&heard);
+    for (int block = 0; block < 3; ++block)
+    {
+        auto buffer = impulse (2, 64);
+        controls.process (buffer);
+        EXPECT_NEAR (buffer.getSample (0, 0), 0.1f, 1.0e-4f);
+    }
+    test::pump (100);
+    controls->removeListener (&heard);
+
+    // A thousandth a block, none of it a gesture or a change that JUCE's hosting passes on.
+    EXPECT_NEAR (savedMeter (controls), 0.003f, 1.0e-6f);
+    EXPECT_EQ (heard.gestures.load(), 0);
+    EXPECT_EQ (heard.changes.load(), 0);
 }
 
 TEST (Fixtures, StereoOnlyGainRefusesMono)

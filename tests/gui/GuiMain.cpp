@@ -23,6 +23,7 @@ int main (int argc, char** argv)
     gui::xdisplay::ignoreErrors();
     gui::xdisplay::parkPointer();
     gui::xdisplay::provideThemeName();
+    gui::xdisplay::provideWindowManagerAtoms();
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
