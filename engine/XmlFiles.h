@@ -17,7 +17,10 @@ namespace ov
 // program does: valid UTF-8; before the element only white space, comments and processing
 // instructions (the XML declaration); inside it only elements with quoted attributes, text with
 // plain character and entity references, comments and CDATA sections; no document type
-// declaration. What follows the element is not read, by the guard or by JUCE.
+// declaration. What follows the element is not read, by the guard or by JUCE. Two things take
+// JUCE's parser time that grows with the square of their size, and are bounded as well: the
+// references of an attribute value, each of which has it copy the value read so far, and the
+// distinct names of elements and attributes, each of which it puts into one sorted pool.
 constexpr int maxXmlNesting = 64;
 
 // Whether JUCE's parser may be given this text.
@@ -26,6 +29,12 @@ bool isSafeXmlText (const juce::String& text, int maxNesting = maxXmlNesting);
 // The same for a file's bytes, read as JUCE's XmlDocument reads a file: UTF-16 behind its
 // byte-order mark, else UTF-8, with or without one.
 bool isSafeXmlFileContent (const void* data, size_t numBytes, int maxNesting = maxXmlNesting);
+
+// The same for a file that JUCE reads with juce::parseXMLIfTagMatches, as juce::PropertiesFile
+// does: first only its first 8192 bytes, for the root element's name, then all of it. The root
+// element's start tag has to end within those bytes: cut inside a multi-byte sequence or a
+// character reference of that tag, they would have the parser step past their end.
+bool isSafeXmlFileContentIfTagMatches (const void* data, size_t numBytes, int maxNesting = maxXmlNesting);
 
 // The same for a state block: the text inside JUCE's binary wrapping
 // (juce::AudioProcessor::copyXmlToBinary), the part that getXmlFromBinary parses. A block
