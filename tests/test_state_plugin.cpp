@@ -2,9 +2,11 @@
 // band slots with hosted plug-ins and their states.
 #include "tests/Slots.h"
 #include "tests/TestHost.h"
+#include "tests/XmlTesting.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 #include <tuple>
 
@@ -19,6 +21,14 @@ juce::AudioBuffer<float> playNoise (test::PluginHost& host, int blocks)
         host.process (block);
     }
     return all;
+}
+
+void expectFiniteAndAudible (const juce::AudioBuffer<float>& audio)
+{
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (audio.getSample (c, i))) << "channel " << c << " sample " << i;
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.01f);
 }
 }
 
@@ -165,4 +175,88 @@ TEST (StatePlugin, BlacklistedPluginIsNeitherLoadedNorLost)
     auto given = test::documentOf (project), again = test::documentOf (saved);
     ASSERT_NE (again, nullptr);
     EXPECT_EQ (again->getChildByName ("BANDS")->toString(), given->getChildByName ("BANDS")->toString());
+}
+
+// A project whose ORVANTEL state nests 100 000 elements (it crashed the host): the built plug-in
+// refuses it at once on the host's thread, here one with a stack as small as a thread's on
+// Windows (on Windows the test's own), keeps its parameters and plays on.
+TEST (StatePlugin, AProjectNestedTooDeepIsRefusedAtOnceAndThePluginPlaysOn)
+{
+    test::TemporaryHome home;
+    test::PluginHost host;
+    ASSERT_TRUE (host.loaded()) << host.error;
+    host.setParameter ("level0", -6.0f);
+    host.setParameter ("mix1", 40.0f);
+    host.setParameter ("out", 3.0f);
+    host.prepare (48000.0, 256);
+    playNoise (host, 2);
+    juce::StringArray before;
+    for (auto* p : host->getParameters())
+        before.add (p->getCurrentValueAsText());
+
+    // The state of a fresh ORVANTEL, every value at its default, with the deep part inside.
+    juce::MemoryBlock project;
+    {
+        test::PluginHost fresh;
+        ASSERT_TRUE (fresh.loaded()) << fresh.error;
+        for (auto* id : { "level0", "mix1", "out" })
+            ASSERT_NE (fresh.parameter (id)->getCurrentValueAsText(), host.parameter (id)->getCurrentValueAsText()) << id;
+        const auto text = test::textOfXmlBlock (fresh.processorState());
+        ASSERT_TRUE (text.contains ("</ORVANTEL>"));
+        project = test::PluginHost::wrappedState (test::xmlBlock (text.replace ("</ORVANTEL>", test::nestedXml (100000) + "</ORVANTEL>")));
+    }
+
+    double milliseconds = 0.0;
+    ASSERT_TRUE (test::runOnSmallStack ([&] {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        host->setStateInformation (project.getData(), (int) project.getSize());
+        milliseconds = juce::Time::getMillisecondCounterHiRes() - start;
+    }));
+    // A refusal takes one pass over the text; the sanitizer builds and Wine run slower.
+    EXPECT_LT (milliseconds, 100.0 * ORVANTEL_TEST_SLOWNESS);
+
+    for (int i = 0; i < before.size(); ++i)
+        EXPECT_EQ (host->getParameters()[i]->getCurrentValueAsText(), before[i]) << host->getParameters()[i]->getName (100);
+    expectFiniteAndAudible (playNoise (host, 16));
+}
+
+// A list file and a settings file nested 100 000 deep in the user's folder (each crashed the host
+// as soon as ORVANTEL loaded): ORVANTEL loads, names its parameters in the system's language (the
+// file names another, unread), plays, and leaves both files as they were. In a fresh process, so
+// that ORVANTEL's module reads them anew.
+TEST (StatePlugin, ListAndSettingsFilesNestedTooDeepLeaveThePluginPlaying)
+{
+    juce::String output;
+    EXPECT_TRUE (test::runInFreshProcess ("StatePluginChild.ListAndSettingsFilesNestedTooDeepLeaveThePluginPlaying", {}, &output))
+        << output;
+}
+
+TEST (StatePluginChild, ListAndSettingsFilesNestedTooDeepLeaveThePluginPlaying)
+{
+    ORVANTEL_CHILD_ONLY;
+    test::TemporaryHome home;
+    const auto folder = home.settingsFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto deep = test::nestedXml (100000);
+    const auto settings = folder.getChildFile ("Orvantel.settings");
+    const auto list = folder.getChildFile ("Orvantel-plugins.xml");
+    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"lang\" val=\"0\"/>"
+                                           + deep + "</PROPERTIES>\n"));
+    ASSERT_TRUE (list.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANTELPLUGINS>" + deep + "</ORVANTELPLUGINS>\n"));
+    juce::MemoryBlock settingsBefore, listBefore;
+    ASSERT_TRUE (settings.loadFileAsData (settingsBefore) && list.loadFileAsData (listBefore));
+
+    {
+        test::PluginHost host;
+        ASSERT_TRUE (host.loaded()) << host.error;
+        EXPECT_EQ (host.parameter ("out")->getName (100), "Output");
+        host.prepare (48000.0, 256);
+        expectFiniteAndAudible (playNoise (host, 16));
+    }
+    test::pump (200);
+
+    juce::MemoryBlock settingsAfter, listAfter;
+    ASSERT_TRUE (settings.loadFileAsData (settingsAfter) && list.loadFileAsData (listAfter));
+    EXPECT_TRUE (settingsAfter == settingsBefore);
+    EXPECT_TRUE (listAfter == listBefore);
 }
