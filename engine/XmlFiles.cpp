@@ -367,22 +367,27 @@ bool isSafeXmlFileContentIfTagMatches (const void* data, size_t numBytes, int ma
     return checkFileContent (data, numBytes, maxNesting, rootTagEnd) && rootTagEnd <= firstPartBytes;
 }
 
-bool isSafeXmlBlock (const void* data, size_t numBytes, int maxNesting)
+juce::String xmlBlockText (const void* data, size_t numBytes)
 {
     // As juce::AudioProcessor::getXmlFromBinary reads the block.
-    if (numBytes <= 8 || numBytes > (size_t) std::numeric_limits<int>::max())
-        return true;
+    if (data == nullptr || numBytes <= 8 || numBytes > (size_t) std::numeric_limits<int>::max())
+        return {};
     const auto* bytes = static_cast<const char*> (data);
     if (juce::ByteOrder::littleEndianInt (bytes) != xmlBlockMagic)
-        return true;
+        return {};
     const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (length <= 0)
-        return true;
-    // JUCE decodes invalid UTF-8 past the text's end.
-    const int textBytes = juce::jmin ((int) numBytes - 8, length);
-    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
-        return false;
-    return isSafeXmlText (juce::String::fromUTF8 (bytes + 8, textBytes), maxNesting);
+        return {};
+    const auto* text = bytes + 8;
+    const auto textBytes = ::strnlen (text, (size_t) juce::jmin ((int) numBytes - 8, length));
+    return juce::String::fromUTF8 (text, (int) textBytes);
+}
+
+bool isSafeXmlBlock (const void* data, size_t numBytes, int maxNesting)
+{
+    // JUCE parses nothing of an empty text.
+    const auto text = xmlBlockText (data, numBytes);
+    return text.isEmpty() || isSafeXmlText (text, maxNesting);
 }
 
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, size_t maxBytes)

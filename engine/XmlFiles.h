@@ -41,6 +41,12 @@ bool isSafeXmlFileContentIfTagMatches (const void* data, size_t numBytes, int ma
 // without the wrapping passes: JUCE parses nothing of it.
 bool isSafeXmlBlock (const void* data, size_t numBytes, int maxNesting = maxXmlNesting);
 
+// That text, up to its first zero byte, where the String that JUCE makes of it ends; nothing past
+// it is read. (getXmlFromBinary copies all the bytes that the wrapping and the size claim, and
+// JUCE's VST3 wrapper hands a plug-in a size far beyond the state it was given when that state
+// ends in a forged size of JUCE's own data, "JUCEPrivateData".) Empty without the wrapping.
+juce::String xmlBlockText (const void* data, size_t numBytes);
+
 // Reads the XML files that the user's folders hold. Only a regular file of at most maxBytes
 // bytes is read, and it is read without waiting on what is not one (a FIFO, a device). A
 // document type declaration is refused as a whole: JUCE follows its SYSTEM files and expands its

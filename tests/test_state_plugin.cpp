@@ -177,10 +177,13 @@ TEST (StatePlugin, BlacklistedPluginIsNeitherLoadedNorLost)
     EXPECT_EQ (again->getChildByName ("BANDS")->toString(), given->getChildByName ("BANDS")->toString());
 }
 
-// A project whose ORVANTEL state nests 100 000 elements (it crashed the host): the built plug-in
-// refuses it at once on the host's thread, here one with a stack as small as a thread's on
-// Windows (on Windows the test's own), keeps its parameters and plays on.
-TEST (StatePlugin, AProjectNestedTooDeepIsRefusedAtOnceAndThePluginPlaysOn)
+// Damaged projects, each of which crashed the host: ORVANTEL's state nested 100 000 deep, refused
+// with the plug-in keeping its parameters; and a state that ends in a forged size of JUCE's own
+// data ("JUCEPrivateData"), for which JUCE's VST3 wrapper hands ORVANTEL a size of 2 GB, nearly
+// all of which the state's header claims for its text: the text up to its end is read, and no
+// further. Each at once, on the host's thread, here one with a stack as small as a thread's on
+// Windows (on Windows the test's own); the plug-in plays on.
+TEST (StatePlugin, DamagedProjectsLeaveTheHostUpAndThePluginPlaying)
 {
     test::TemporaryHome home;
     test::PluginHost host;
@@ -194,30 +197,60 @@ TEST (StatePlugin, AProjectNestedTooDeepIsRefusedAtOnceAndThePluginPlaysOn)
     for (auto* p : host->getParameters())
         before.add (p->getCurrentValueAsText());
 
-    // The state of a fresh ORVANTEL, every value at its default, with the deep part inside.
-    juce::MemoryBlock project;
+    // The state of a fresh ORVANTEL, every value at its default.
+    juce::String text;
+    juce::StringArray defaults;
     {
         test::PluginHost fresh;
         ASSERT_TRUE (fresh.loaded()) << fresh.error;
-        for (auto* id : { "level0", "mix1", "out" })
-            ASSERT_NE (fresh.parameter (id)->getCurrentValueAsText(), host.parameter (id)->getCurrentValueAsText()) << id;
-        const auto text = test::textOfXmlBlock (fresh.processorState());
-        ASSERT_TRUE (text.contains ("</ORVANTEL>"));
-        project = test::PluginHost::wrappedState (test::xmlBlock (text.replace ("</ORVANTEL>", test::nestedXml (100000) + "</ORVANTEL>")));
+        for (auto* p : fresh->getParameters())
+            defaults.add (p->getCurrentValueAsText());
+        text = test::textOfXmlBlock (fresh.processorState());
+    }
+    for (auto* id : { "level0", "mix1", "out" })
+        ASSERT_NE (defaults[host.parameter (id)->getParameterIndex()], host.parameter (id)->getCurrentValueAsText()) << id;
+    ASSERT_TRUE (text.contains ("</ORVANTEL>"));
+
+    juce::MemoryOutputStream forged;
+    forged.writeInt (0x21324356); // "VC2!"
+    forged.writeInt (0x7ffff000);
+    forged << text;
+    {
+        // The wrapper hands over the state's size less the forged one and 31, as a 64-bit number
+        // cut to an int; the forged size's first byte is a zero.
+        const auto size = (juce::uint64) forged.getDataSize() + 8 + 15;
+        const auto handedOver = 0x7fffff00u | ((size - 31) & 0xff);
+        forged.writeInt64 ((juce::int64) (size - 31 - handedOver));
+        forged.write ("JUCEPrivateData", 15);
     }
 
-    double milliseconds = 0.0;
-    ASSERT_TRUE (test::runOnSmallStack ([&] {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        host->setStateInformation (project.getData(), (int) project.getSize());
-        milliseconds = juce::Time::getMillisecondCounterHiRes() - start;
-    }));
-    // A refusal takes one pass over the text; the sanitizer builds and Wine run slower.
-    EXPECT_LT (milliseconds, 100.0 * ORVANTEL_TEST_SLOWNESS);
+    struct Project
+    {
+        const char* what;
+        juce::MemoryBlock state;
+        const juce::StringArray& values; // of the parameters afterwards
+    };
+    const Project projects[] = {
+        { "nested 100 000 deep", test::xmlBlock (text.replace ("</ORVANTEL>", test::nestedXml (100000) + "</ORVANTEL>")), before },
+        { "a forged size of JUCE's own data", forged.getMemoryBlock(), defaults },
+    };
+    for (const auto& [what, state, values] : projects)
+    {
+        SCOPED_TRACE (what);
+        const auto project = test::PluginHost::wrappedState (state);
+        double milliseconds = 0.0;
+        ASSERT_TRUE (test::runOnSmallStack ([&] {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            host->setStateInformation (project.getData(), (int) project.getSize());
+            milliseconds = juce::Time::getMillisecondCounterHiRes() - start;
+        }));
+        // A refusal takes one pass over the text; the sanitizer builds and Wine run slower.
+        EXPECT_LT (milliseconds, 100.0 * ORVANTEL_TEST_SLOWNESS);
 
-    for (int i = 0; i < before.size(); ++i)
-        EXPECT_EQ (host->getParameters()[i]->getCurrentValueAsText(), before[i]) << host->getParameters()[i]->getName (100);
-    expectFiniteAndAudible (playNoise (host, 16));
+        for (int i = 0; i < values.size(); ++i)
+            EXPECT_EQ (host->getParameters()[i]->getCurrentValueAsText(), values[i]) << host->getParameters()[i]->getName (100);
+        expectFiniteAndAudible (playNoise (host, 16));
+    }
 }
 
 // A list file and a settings file nested 100 000 deep in the user's folder (each crashed the host
