@@ -49,7 +49,8 @@ juce::String withPrologue (const juce::String& text)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- kept by hand: <a><a><a> -->\n<?other instruction?>\n" + body;
 }
 
-// count empty elements of as many names: "<e0/><e1/>..."; or as many attributes " a0='' a1=''...".
+// `count` empty elements, each with a name of its own: "<e0/><e1/>..."; or as many attributes,
+// " a0='' a1=''...".
 juce::String distinctElements (int count)
 {
     juce::MemoryOutputStream text;
@@ -190,14 +191,9 @@ TEST (XmlFiles, WhatTheGuardPassesAndWhatJuceMakesOfIt)
         { "processing instructions before the root", "<?xml version=\"1.0\"?><?other x?>\n<r/>", true, 1 },
 
         // Code points as JUCE decodes them.
-        { "over-long '<' (C0 BC) opens an element", bytesOf ("<r>\xc0\xbc"
-                                                             "b/></r>"),
-          true, 2 },
-        { "over-long '<' 5000 deep", "<r>" + repeated ("\xc0\xbc"
-                                                       "a>",
-                                                       deep)
-                                         + repeated ("</a>", deep) + "</r>",
-          false },
+        // (\300\274 are the bytes C0 BC.)
+        { "over-long '<' (C0 BC) opens an element", bytesOf ("<r>\300\274b/></r>"), true, 2 },
+        { "over-long '<' 5000 deep", "<r>" + repeated ("\300\274a>", deep) + repeated ("</a>", deep) + "</r>", false },
         { "a byte that is no UTF-8", bytesOf ("<r>\xff</r>"), false, 1, false, true },
         { "a sequence cut short", bytesOf ("<r>\xc3</r>"), false, 1, false, true },
         { "a lone continuation byte", bytesOf ("<r>\x80</r>"), false, 1, false, true },
