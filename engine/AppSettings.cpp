@@ -30,8 +30,9 @@ juce::PropertiesFile::Options fileOptions()
     return options;
 }
 
-// Whether JUCE may read the file: a regular file that passes the guard of every XML text, or
-// one in JUCE's binary properties format, which JUCE reads without its XML parser.
+// Whether JUCE may read the file: a regular file that passes the guard of every XML text, read
+// as juce::PropertiesFile reads it (its first part, then all of it), or one in JUCE's binary
+// properties format, which JUCE reads without its XML parser.
 bool mayBeRead (const juce::File& file)
 {
     juce::MemoryBlock data;
@@ -43,7 +44,7 @@ bool mayBeRead (const juce::File& file)
         if (magic == juce::ByteOrder::littleEndianInt ("PROP") || magic == juce::ByteOrder::littleEndianInt ("CPRP"))
             return true;
     }
-    return ov::isSafeXmlFileContent (data.getData(), data.getSize());
+    return ov::isSafeXmlFileContentIfTagMatches (data.getData(), data.getSize());
 }
 
 // A properties file of no file: every key reads as its default, and it never saves.

@@ -13,22 +13,19 @@ namespace
 // cannot take them: text that is not valid UTF-8 (the parser reads past its end), and a
 // processing instruction ("<?...?>") other than the declaration at the start (followed by text
 // inside an element, the parser loops for ever). A document that does not pass the guard of
-// every XML text (nested too deep for the parser's recursion, above all) is refused too.
+// every XML text (nested too deep for the parser's recursion, above all) is refused too. The
+// text is read up to its first zero byte and no further, whatever size the host's side claims
+// (engine/XmlFiles.h).
 std::unique_ptr<juce::XmlElement> documentOf (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8 || ! ov::isSafeXmlBlock (data, (size_t) sizeInBytes))
+    if (sizeInBytes <= 8)
         return {};
-    const auto* bytes = static_cast<const char*> (data);
-    const auto length = juce::jmin ((juce::int64) sizeInBytes - 8, (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4));
-    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) length))
+    const auto text = ov::xmlBlockText (data, (size_t) sizeInBytes);
+    const auto trimmed = text.trimStart();
+    const int afterDeclaration = trimmed.startsWith ("<?") ? trimmed.indexOf ("?>") : 0;
+    if (afterDeclaration < 0 || trimmed.indexOf (afterDeclaration, "<?") >= 0)
         return {};
-
-    const auto text = juce::String::fromUTF8 (bytes + 8, (int) length).trimStart();
-    const int afterDeclaration = text.startsWith ("<?") ? text.indexOf ("?>") : 0;
-    if (afterDeclaration < 0 || text.indexOf (afterDeclaration, "<?") >= 0)
-        return {};
-
-    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    return ov::parseXmlText (text);
 }
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 namespace ov
 {
@@ -32,12 +34,24 @@ bool isHexDigit (Char c)
     return isDecimalDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// JUCE's parser appends to an attribute's value at each reference in it, copying what it has of
+// the value so far: the bytes that the references of a value may have it copy, counted up to each
+// (~2 ms of copying; the program's own values hold a few references at most).
+constexpr juce::int64 maxReferenceWork = 1 << 24;
+
+// JUCE keeps every element and attribute name in one sorted pool of the process, and each new
+// name moves the later ones: the distinct names of a text (the program's own texts use ~50).
+constexpr size_t maxDistinctNames = 1024;
+
 // One pass over a text, a code point at a time as JUCE's parser steps through it (so that an
 // over-long encoding of '<' is a '<' here too), keeping only the count of open elements.
 class Guard
 {
 public:
     Guard (juce::CharPointer_UTF8 text, int maxNesting) : p (text), limit (maxNesting) {}
+
+    // Where the root element's start tag ends, once read.
+    const char* rootTagEnd = nullptr;
 
     bool read()
     {
@@ -117,11 +131,13 @@ public:
                 if (++depth > limit)
                     return false;
                 ++p;
-                if (! readName())
+                if (! readPooledName())
                     return false;
                 const auto end = readAttributes();
                 if (end == TagEnd::broken)
                     return false;
+                if (depth == 1)
+                    rootTagEnd = p.getAddress();
                 if (end == TagEnd::selfClosed && --depth == 0)
                     return true;
             }
@@ -156,7 +172,7 @@ private:
                 ++p;
                 return TagEnd::opened;
             }
-            if (! readName())
+            if (! readPooledName())
                 return TagEnd::broken;
             skipSpaces();
             if (*p != '=')
@@ -167,6 +183,8 @@ private:
             if (quote != '"' && quote != '\'')
                 return TagEnd::broken;
             ++p;
+            const auto* valueStart = p.getAddress();
+            juce::int64 referenceWork = 0;
             for (;;)
             {
                 const auto v = *p;
@@ -180,7 +198,8 @@ private:
                 }
                 if (v == '&')
                 {
-                    if (! readReference())
+                    referenceWork += p.getAddress() - valueStart;
+                    if (referenceWork > maxReferenceWork || ! readReference())
                         return TagEnd::broken;
                 }
                 else
@@ -237,6 +256,16 @@ private:
         return true;
     }
 
+    // A start tag's or an attribute's name, which JUCE puts into its pool of names.
+    bool readPooledName()
+    {
+        const auto* start = p.getAddress();
+        if (! readName())
+            return false;
+        names.insert (std::string_view (start, (size_t) (p.getAddress() - start)));
+        return names.size() <= maxDistinctNames;
+    }
+
     void skipSpaces()
     {
         while (isSpace (*p))
@@ -266,6 +295,7 @@ private:
 
     juce::CharPointer_UTF8 p;
     const int limit;
+    std::unordered_set<std::string_view> names; // the bytes of each distinct name, in the text
 };
 
 // JUCE's binary wrapping of a state's XML text: a magic number, the text's length, the text.
@@ -274,14 +304,22 @@ constexpr juce::uint32 xmlBlockMagic = 0x21324356;
 
 bool isSafeXmlText (const juce::String& text, int maxNesting)
 {
+    // Every byte up to the text's end. (getNumBytesAsUTF8 counts the code points as they would be
+    // written again, fewer bytes than an over-long encoding takes, and would leave as many at the
+    // end unchecked: a sequence cut short there would have the guard and JUCE read past the end.)
     const auto* bytes = text.toRawUTF8();
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) text.getNumBytesAsUTF8()))
+    if (! juce::CharPointer_UTF8::isValidString (bytes, std::numeric_limits<int>::max()))
         return false;
     return Guard (text.getCharPointer(), maxNesting).read();
 }
 
-bool isSafeXmlFileContent (const void* data, size_t numBytes, int maxNesting)
+namespace
 {
+// isSafeXmlFileContent, which also tells where the root element's start tag ends, in bytes from
+// the file's start, when JUCE parses the file's bytes as they are (else 0).
+bool checkFileContent (const void* data, size_t numBytes, int maxNesting, size_t& rootTagEnd)
+{
+    rootTagEnd = 0;
     // JUCE parses nothing of a file of two bytes or less.
     if (numBytes <= 2)
         return true;
@@ -306,25 +344,50 @@ bool isSafeXmlFileContent (const void* data, size_t numBytes, int maxNesting)
     }
     if (! juce::CharPointer_UTF8::isValidString (start, length))
         return false;
-    return Guard (juce::CharPointer_UTF8 (start), maxNesting).read();
+    Guard guard (juce::CharPointer_UTF8 (start), maxNesting);
+    if (! guard.read())
+        return false;
+    rootTagEnd = (size_t) (guard.rootTagEnd - static_cast<const char*> (text.getData()));
+    return true;
+}
+
+// What juce::XmlDocument::getDocumentElementIfTagMatches reads of a file first.
+constexpr size_t firstPartBytes = 8192;
+}
+
+bool isSafeXmlFileContent (const void* data, size_t numBytes, int maxNesting)
+{
+    size_t rootTagEnd = 0;
+    return checkFileContent (data, numBytes, maxNesting, rootTagEnd);
+}
+
+bool isSafeXmlFileContentIfTagMatches (const void* data, size_t numBytes, int maxNesting)
+{
+    size_t rootTagEnd = 0;
+    return checkFileContent (data, numBytes, maxNesting, rootTagEnd) && rootTagEnd <= firstPartBytes;
+}
+
+juce::String xmlBlockText (const void* data, size_t numBytes)
+{
+    // As juce::AudioProcessor::getXmlFromBinary reads the block.
+    if (data == nullptr || numBytes <= 8 || numBytes > (size_t) std::numeric_limits<int>::max())
+        return {};
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != xmlBlockMagic)
+        return {};
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return {};
+    const auto* text = bytes + 8;
+    const auto textBytes = ::strnlen (text, (size_t) juce::jmin ((int) numBytes - 8, length));
+    return juce::String::fromUTF8 (text, (int) textBytes);
 }
 
 bool isSafeXmlBlock (const void* data, size_t numBytes, int maxNesting)
 {
-    // As juce::AudioProcessor::getXmlFromBinary reads the block.
-    if (numBytes <= 8 || numBytes > (size_t) std::numeric_limits<int>::max())
-        return true;
-    const auto* bytes = static_cast<const char*> (data);
-    if (juce::ByteOrder::littleEndianInt (bytes) != xmlBlockMagic)
-        return true;
-    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (length <= 0)
-        return true;
-    // JUCE decodes invalid UTF-8 past the text's end.
-    const int textBytes = juce::jmin ((int) numBytes - 8, length);
-    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
-        return false;
-    return isSafeXmlText (juce::String::fromUTF8 (bytes + 8, textBytes), maxNesting);
+    // JUCE parses nothing of an empty text.
+    const auto text = xmlBlockText (data, numBytes);
+    return text.isEmpty() || isSafeXmlText (text, maxNesting);
 }
 
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, size_t maxBytes)

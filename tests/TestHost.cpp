@@ -160,12 +160,18 @@ juce::MemoryBlock PluginHost::processorState()
     return blob;
 }
 
-void PluginHost::setProcessorState (const juce::MemoryBlock& blob)
+juce::MemoryBlock PluginHost::wrappedState (const juce::MemoryBlock& blob)
 {
     juce::XmlElement xml ("VST3PluginState");
     xml.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
     juce::MemoryBlock wrapped;
     juce::AudioProcessor::copyXmlToBinary (xml, wrapped);
+    return wrapped;
+}
+
+void PluginHost::setProcessorState (const juce::MemoryBlock& blob)
+{
+    const auto wrapped = wrappedState (blob);
     instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
 }
 

@@ -91,6 +91,8 @@ public:
     // VST3 host's wrapping of the component state.
     juce::MemoryBlock processorState();
     void setProcessorState (const juce::MemoryBlock& blob);
+    // That wrapping around a blob, as a host keeps it in its project.
+    static juce::MemoryBlock wrappedState (const juce::MemoryBlock& blob);
 
     // The latency the host was told, once the plug-in's notification has arrived.
     int latencyAfter (int expected, int timeoutMs = 3000);

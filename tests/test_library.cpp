@@ -3,6 +3,7 @@
 #include "engine/AppSettings.h"
 #include "engine/PluginProcessor.h"
 #include "hosting/Library.h"
+#include "tests/XmlTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,44 @@ TEST (Library, ReadingRules)
             EXPECT_EQ (file.loadFileAsString(), juce::String::fromUTF8 (*c.text)) << c.what << ": the file stays untouched";
         }
     }
+}
+
+// A list file nested 100 000 deep (it crashed the host as soon as ORVANTEL loaded) reads as an
+// empty list, on a stack as small as a thread's on Windows, and stays as it is, also when the
+// library goes, until the user changes the list, which writes it whole.
+TEST (Library, AListFileNestedTooDeepReadsAsEmptyAndStaysUntilTheUserChangesTheList)
+{
+    test::TemporaryHome home;
+    const auto file = ov::Library::defaultListFile();
+    const auto gate = test::describe (test::systemPlugin ("ZamGateX2"));
+    const auto comp = test::describe (test::systemPlugin ("ZamCompX2"));
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText ("<ORVANTELPLUGINS>" + knownPluginsXml ({ comp }) + "<FAVORITES>" + comp.createIdentifierString()
+                                       + "</FAVORITES>" + test::nestedXml (100000) + "</ORVANTELPLUGINS>"));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    std::unique_ptr<ov::Library> library;
+    ASSERT_TRUE (test::runOnSmallStack ([&] {
+        // The library is the message thread's.
+        const juce::MessageManagerLock messageThread;
+        library = std::make_unique<ov::Library> (file);
+    }));
+    EXPECT_EQ (library->knownPlugins.getNumTypes(), 0);
+    EXPECT_TRUE (library->favourites.isEmpty());
+    EXPECT_TRUE (library->searchPaths.empty());
+    library.reset();
+    test::pump (50);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_TRUE (after == before) << "left as it was";
+
+    ov::Library again (file);
+    EXPECT_FALSE (again.isFavourite (comp));
+    again.setFavourite (gate, true);
+    EXPECT_EQ (childNames (file), lines ({ "KNOWNPLUGINS", "FAVORITES" }));
+    ov::Library reread (file);
+    EXPECT_EQ (reread.favourites, lines ({ gate.createIdentifierString() }));
 }
 
 TEST (Library, OnlyTheFirstKnownListCountsAndOwnEntriesGoAtTheNextChange)

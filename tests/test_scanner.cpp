@@ -401,6 +401,31 @@ TEST (ScannerClient, OutcomesOfOneProbe)
     }
 }
 
+// A scanner whose reply nests 100 000 elements (a damaged or foreign program): the reply, parsed
+// on JUCE's connection thread, reads as an unreadable one, and the probed file counts as failed,
+// so that the end of the scan blacklists it.
+TEST (ScannerClient, AReplyNestedTooDeepReadsAsUnreadableAndItsFileFails)
+{
+    const juce::File program (ORVANTEL_DEEP_REPLY_SCANNER);
+    const auto file = test::fixtures::gain().getFullPathName();
+    {
+        RecordingChild child (program);
+        ASSERT_TRUE (child.launched);
+        ASSERT_TRUE (child.sendMessageToWorker (ov::OutOfProcess::makeRequest ("VST3", file)));
+        EXPECT_EQ (awaitReply (child), nullptr);
+        ASSERT_EQ (child.count(), 1u) << "it answered";
+        EXPECT_GT (child.messages[0].getSize(), 1000000u);
+        EXPECT_FALSE (child.isLost());
+    }
+    {
+        const int timeoutMs = 20000;
+        ov::OutOfProcess client (&timeoutMs, &program);
+        EXPECT_TRUE (probe (client, test::fixtures::gain()).isEmpty());
+        EXPECT_EQ (client.takeFailedFiles(), juce::StringArray { file });
+    }
+    EXPECT_TRUE (test::childProcesses().empty());
+}
+
 TEST (ScannerClient, AScannerThatEndedBetweenTwoRequestsIsReplacedWithoutBlame)
 {
     // Noticed: its lost connection reached the client first. Not noticed: the next request finds

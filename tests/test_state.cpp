@@ -1,6 +1,7 @@
 // The state blob a host keeps in its project.
 #include "engine/PluginProcessor.h"
 #include "tests/TestHost.h"
+#include "tests/XmlTesting.h"
 #include "tests/helpers/ProcessorRig.h"
 
 #include <gtest/gtest.h>
@@ -387,7 +388,9 @@ TEST_F (StateTest, RejectionAndRepair)
 }
 
 // A plug-in that cannot be created again stays in its slot as missing, and the next save writes
-// it back as it came: the same PLUGIN element with the same state text.
+// it back as it came: the same PLUGIN element with the same state text. So does one whose state
+// JUCE's hosting would parse as XML nested 100 000 deep (it would crash the host): the plug-in
+// is not made, and its state is kept byte for byte.
 TEST_F (StateTest, MissingPluginIsKeptAndSavedAgainUnchanged)
 {
     struct Case
@@ -395,10 +398,13 @@ TEST_F (StateTest, MissingPluginIsKeptAndSavedAgainUnchanged)
         const char* name;
         juce::PluginDescription description;
         bool mono;
+        juce::MemoryBlock state = juce::MemoryBlock ("saved settings\0\xff", 16);
     };
     const Case cases[] = {
         { "file gone", ghost(), false },
         { "stereo-only plug-in while mono", test::describe (test::fixtures::stereoOnly()), true },
+        { "state nested 100 000 deep", test::describe (test::fixtures::gain()), false,
+          test::xmlBlock ("<VST3PluginState>" + test::nestedXml (100000) + "</VST3PluginState>") },
     };
 
     for (const auto& c : cases)
@@ -416,7 +422,7 @@ TEST_F (StateTest, MissingPluginIsKeptAndSavedAgainUnchanged)
         }
         p.prepareToPlay (48000.0, 128);
 
-        const juce::MemoryBlock state ("saved settings\0\xff", 16);
+        const auto& state = c.state;
         auto xml = savedXml (p);
         auto& slotXml = addSlot (*xml, 3, 5, c.description, state.toBase64Encoding(), "0");
         const juce::XmlElement written (*slotXml.getChildByName ("PLUGIN"));
@@ -447,4 +453,51 @@ TEST_F (StateTest, MissingPluginIsKeptAndSavedAgainUnchanged)
         juce::MidiBuffer midi;
         p.processBlock (buffer, midi);
     }
+}
+
+// A project whose state nests 100 000 elements (it crashed the host) is refused on the host's
+// thread, here one with a stack as small as a thread's on Windows, before JUCE's parser sees it:
+// the plug-in keeps its parameters and window size and plays on. The same project without the
+// deep part, set from the same thread, is restored (on the message thread, which it is handed to).
+TEST_F (StateTest, DeepStateIsRefusedOnTheHostsThread)
+{
+    juce::String project;
+    {
+        OrvantelAudioProcessor other;
+        test::setPlain (other, "level0", 6.0f);
+        test::setPlain (other, "mix2", 80.0f);
+        other.editorWidth = 900;
+        other.editorHeight = 500;
+        project = test::textOfXmlBlock (saved (other));
+    }
+    ASSERT_TRUE (project.contains ("</ORVANTEL>"));
+    const auto deep = test::xmlBlock (project.replace ("</ORVANTEL>", test::nestedXml (100000) + "</ORVANTEL>"));
+    const auto good = test::xmlBlock (project);
+
+    OrvantelAudioProcessor p;
+    test::setPlain (p, "level0", -3.0f);
+    test::setPlain (p, "mix2", 40.0f);
+    p.editorWidth = 640;
+    p.editorHeight = 480;
+    ASSERT_TRUE (test::runOnSmallStack ([&] { p.setStateInformation (deep.getData(), (int) deep.getSize()); }));
+    EXPECT_FLOAT_EQ (test::plainValue (p, "level0"), -3.0f);
+    EXPECT_FLOAT_EQ (test::plainValue (p, "mix2"), 40.0f);
+    EXPECT_EQ (p.editorWidth.load(), 640);
+    EXPECT_EQ (p.editorHeight.load(), 480);
+
+    p.prepareToPlay (48000.0, 128);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 8; ++k)
+    {
+        auto buffer = test::randomBuffer (2, 128, k, 1.0f, -0.5f);
+        p.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+    }
+
+    ASSERT_TRUE (test::runOnSmallStack ([&] { p.setStateInformation (good.getData(), (int) good.getSize()); }));
+    EXPECT_FLOAT_EQ (test::plainValue (p, "level0"), 6.0f);
+    EXPECT_FLOAT_EQ (test::plainValue (p, "mix2"), 80.0f);
+    EXPECT_EQ (p.editorWidth.load(), 900);
 }

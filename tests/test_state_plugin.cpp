@@ -2,9 +2,11 @@
 // band slots with hosted plug-ins and their states.
 #include "tests/Slots.h"
 #include "tests/TestHost.h"
+#include "tests/XmlTesting.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 #include <tuple>
 
@@ -19,6 +21,21 @@ juce::AudioBuffer<float> playNoise (test::PluginHost& host, int blocks)
         host.process (block);
     }
     return all;
+}
+
+constexpr bool fullSpeed =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    false;
+#else
+    true;
+#endif
+
+void expectFiniteAndAudible (const juce::AudioBuffer<float>& audio)
+{
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (audio.getSample (c, i))) << "channel " << c << " sample " << i;
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.01f);
 }
 }
 
@@ -165,4 +182,125 @@ TEST (StatePlugin, BlacklistedPluginIsNeitherLoadedNorLost)
     auto given = test::documentOf (project), again = test::documentOf (saved);
     ASSERT_NE (again, nullptr);
     EXPECT_EQ (again->getChildByName ("BANDS")->toString(), given->getChildByName ("BANDS")->toString());
+}
+
+// Damaged projects, each of which crashed the host: ORVANTEL's state nested 100 000 deep, refused
+// with the plug-in keeping its parameters; and a state that ends in a forged size of JUCE's own
+// data ("JUCEPrivateData"), for which JUCE's VST3 wrapper hands ORVANTEL a size of 2 GB, nearly
+// all of which the state's header claims for its text: the text up to its end is read, and no
+// further. Each at once, on the host's thread, here one with a stack as small as a thread's on
+// Windows (on Windows the test's own); the plug-in plays on.
+TEST (StatePlugin, DamagedProjectsLeaveTheHostUpAndThePluginPlaying)
+{
+    test::TemporaryHome home;
+    test::PluginHost host;
+    ASSERT_TRUE (host.loaded()) << host.error;
+    host.setParameter ("level0", -6.0f);
+    host.setParameter ("mix1", 40.0f);
+    host.setParameter ("out", 3.0f);
+    host.prepare (48000.0, 256);
+    playNoise (host, 2);
+    juce::StringArray before;
+    for (auto* p : host->getParameters())
+        before.add (p->getCurrentValueAsText());
+
+    // The state of a fresh ORVANTEL, every value at its default.
+    juce::String text;
+    juce::StringArray defaults;
+    {
+        test::PluginHost fresh;
+        ASSERT_TRUE (fresh.loaded()) << fresh.error;
+        for (auto* p : fresh->getParameters())
+            defaults.add (p->getCurrentValueAsText());
+        text = test::textOfXmlBlock (fresh.processorState());
+    }
+    for (auto* id : { "level0", "mix1", "out" })
+        ASSERT_NE (defaults[host.parameter (id)->getParameterIndex()], host.parameter (id)->getCurrentValueAsText()) << id;
+    ASSERT_TRUE (text.contains ("</ORVANTEL>"));
+
+    juce::MemoryOutputStream forged;
+    forged.writeInt (0x21324356); // "VC2!"
+    forged.writeInt (0x7ffff000);
+    forged << text;
+    {
+        // The wrapper hands over the state's size less the forged one and 31, as a 64-bit number
+        // cut to an int; the forged size's first byte is a zero.
+        const auto size = (juce::uint64) forged.getDataSize() + 8 + 15;
+        const auto handedOver = 0x7fffff00u | ((size - 31) & 0xff);
+        forged.writeInt64 ((juce::int64) (size - 31 - handedOver));
+        forged.write ("JUCEPrivateData", 15);
+    }
+
+    struct Project
+    {
+        const char* what;
+        juce::MemoryBlock state;
+        const juce::StringArray& values; // of the parameters afterwards
+    };
+    const Project projects[] = {
+        { "nested 100 000 deep", test::xmlBlock (text.replace ("</ORVANTEL>", test::nestedXml (100000) + "</ORVANTEL>")), before },
+        { "a forged size of JUCE's own data", forged.getMemoryBlock(), defaults },
+    };
+    for (const auto& [what, state, values] : projects)
+    {
+        SCOPED_TRACE (what);
+        const auto project = test::PluginHost::wrappedState (state);
+        double milliseconds = 0.0;
+        ASSERT_TRUE (test::runOnSmallStack ([&] {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            host->setStateInformation (project.getData(), (int) project.getSize());
+            milliseconds = juce::Time::getMillisecondCounterHiRes() - start;
+        }));
+        // One pass over the text: bounded in the builds that run at full speed (Wine a little
+        // slower); the sanitizers' run several times slower, and unevenly under load.
+        if (fullSpeed)
+        {
+            EXPECT_LT (milliseconds, 100.0 * ORVANTEL_TEST_SLOWNESS);
+        }
+
+        for (int i = 0; i < values.size(); ++i)
+            EXPECT_EQ (host->getParameters()[i]->getCurrentValueAsText(), values[i]) << host->getParameters()[i]->getName (100);
+        expectFiniteAndAudible (playNoise (host, 16));
+    }
+}
+
+// A list file and a settings file nested 100 000 deep in the user's folder (each crashed the host
+// as soon as ORVANTEL loaded): ORVANTEL loads, names its parameters in the system's language (the
+// file names another, unread), plays, and leaves both files as they were. In a fresh process, so
+// that ORVANTEL's module reads them anew.
+TEST (StatePlugin, ListAndSettingsFilesNestedTooDeepLeaveThePluginPlaying)
+{
+    juce::String output;
+    EXPECT_TRUE (test::runInFreshProcess ("StatePluginChild.ListAndSettingsFilesNestedTooDeepLeaveThePluginPlaying", {}, &output))
+        << output;
+}
+
+TEST (StatePluginChild, ListAndSettingsFilesNestedTooDeepLeaveThePluginPlaying)
+{
+    ORVANTEL_CHILD_ONLY;
+    test::TemporaryHome home;
+    const auto folder = home.settingsFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto deep = test::nestedXml (100000);
+    const auto settings = folder.getChildFile ("Orvantel.settings");
+    const auto list = folder.getChildFile ("Orvantel-plugins.xml");
+    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"lang\" val=\"0\"/>"
+                                           + deep + "</PROPERTIES>\n"));
+    ASSERT_TRUE (list.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANTELPLUGINS>" + deep + "</ORVANTELPLUGINS>\n"));
+    juce::MemoryBlock settingsBefore, listBefore;
+    ASSERT_TRUE (settings.loadFileAsData (settingsBefore) && list.loadFileAsData (listBefore));
+
+    {
+        test::PluginHost host;
+        ASSERT_TRUE (host.loaded()) << host.error;
+        EXPECT_EQ (host.parameter ("out")->getName (100), "Output");
+        host.prepare (48000.0, 256);
+        expectFiniteAndAudible (playNoise (host, 16));
+    }
+    test::pump (200);
+
+    juce::MemoryBlock settingsAfter, listAfter;
+    ASSERT_TRUE (settings.loadFileAsData (settingsAfter) && list.loadFileAsData (listAfter));
+    EXPECT_TRUE (settingsAfter == settingsBefore);
+    EXPECT_TRUE (listAfter == listBefore);
 }

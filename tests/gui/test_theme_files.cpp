@@ -3,6 +3,7 @@
 #include "tests/gui/FakeOpener.h"
 #include "tests/gui/GuiTest.h"
 #include "tests/gui/Watchdog.h"
+#include "tests/XmlTesting.h"
 
 #include <fstream>
 #include <sys/stat.h>
@@ -300,6 +301,42 @@ TEST_F (ThemeFiles, FilesThatWouldBlockOrNeverEndReadAsNone)
     EXPECT_EQ (gui::hex (ui::Palette::fondo), "ff0c1112");
     EXPECT_TRUE (storedSetting ("temaPropio").isEmpty());
     EXPECT_FALSE (AppSettings::openFile()->containsKey ("temaPropio"));
+}
+
+// A theme file nested as deep as its 64 KiB allow (9 000 elements, more than a thread's stack on
+// Windows takes): read on a stack as small as that, it reads as none, and is neither applied nor
+// restored from the settings, while a good theme beside it reads.
+TEST_F (ThemeFiles, AFileNestedTooDeepReadsAsNone)
+{
+    const auto all = colourAttributes (nightColours);
+    const auto deep = writeText (getThemesFolder().getChildFile ("deep.qftema"),
+                                 "<QFTEMA nombre=\"Hondo\" " + all + ">" + test::nestedXml (9000) + "</QFTEMA>");
+    ASSERT_LE (deep.getSize(), 65536);
+    const auto good = writeText (getThemesFolder().getChildFile ("good.qftema"), themeXml ("nombre=\"Bien\" " + all));
+
+    const auto generation = ui::Palette::generation.load();
+    std::optional<ui::Theme> fromGood, fromDeep;
+    bool applied = true;
+    ASSERT_TRUE (test::runOnSmallStack ([&] {
+        fromGood = readThemeFile (good);
+        fromDeep = readThemeFile (deep);
+        const juce::MessageManagerLock messageThread;
+        applied = applyThemeFile (appSettings, deep);
+    }));
+    EXPECT_TRUE (fromGood.has_value());
+    EXPECT_FALSE (fromDeep.has_value());
+    EXPECT_FALSE (applied);
+    EXPECT_EQ (ui::Palette::generation.load(), generation);
+    EXPECT_TRUE (currentThemeFileName().isEmpty());
+
+    // Remembered by name (the user's own file of that name was good once).
+    storeThemeFileName (appSettings, "deep.qftema");
+    ASSERT_TRUE (test::runOnSmallStack ([&] {
+        const juce::MessageManagerLock messageThread;
+        loadThemeFromSettings (appSettings);
+    }));
+    EXPECT_TRUE (currentThemeFileName().isEmpty());
+    EXPECT_EQ (gui::hex (ui::Palette::fondo), "ff0c1112");
 }
 
 TEST_F (ThemeFiles, ApplyingCountsGenerationsAndRemembersTheFileName)
