@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <string_view>
 #include <unordered_set>
 
@@ -367,27 +369,46 @@ bool isSafeXmlFileContentIfTagMatches (const void* data, size_t numBytes, int ma
     return checkFileContent (data, numBytes, maxNesting, rootTagEnd) && rootTagEnd <= firstPartBytes;
 }
 
-juce::String xmlBlockText (const void* data, size_t numBytes)
+namespace
 {
-    // As juce::AudioProcessor::getXmlFromBinary reads the block.
+// Where a state block's text lies, as juce::AudioProcessor::getXmlFromBinary reads it, up to its
+// first zero byte (where the String that JUCE makes of it ends); nothing without the wrapping.
+std::optional<std::pair<const char*, int>> blockText (const void* data, size_t numBytes)
+{
     if (data == nullptr || numBytes <= 8 || numBytes > (size_t) std::numeric_limits<int>::max())
-        return {};
+        return std::nullopt;
     const auto* bytes = static_cast<const char*> (data);
     if (juce::ByteOrder::littleEndianInt (bytes) != xmlBlockMagic)
-        return {};
+        return std::nullopt;
     const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (length <= 0)
-        return {};
+        return std::nullopt;
     const auto* text = bytes + 8;
-    const auto textBytes = ::strnlen (text, (size_t) juce::jmin ((int) numBytes - 8, length));
-    return juce::String::fromUTF8 (text, (int) textBytes);
+    return std::make_pair (text, (int) ::strnlen (text, (size_t) juce::jmin ((int) numBytes - 8, length)));
+}
+
+// Whether the bytes are valid UTF-8: JUCE decodes a sequence cut short at the end past the end.
+bool isValidUtf8 (const std::pair<const char*, int>& text)
+{
+    return juce::CharPointer_UTF8::isValidString (text.first, text.second);
+}
+}
+
+juce::String xmlBlockText (const void* data, size_t numBytes)
+{
+    const auto text = blockText (data, numBytes);
+    if (! text || ! isValidUtf8 (*text))
+        return {};
+    return juce::String::fromUTF8 (text->first, text->second);
 }
 
 bool isSafeXmlBlock (const void* data, size_t numBytes, int maxNesting)
 {
-    // JUCE parses nothing of an empty text.
-    const auto text = xmlBlockText (data, numBytes);
-    return text.isEmpty() || isSafeXmlText (text, maxNesting);
+    // JUCE parses nothing without the wrapping, or of an empty text.
+    const auto text = blockText (data, numBytes);
+    if (! text || text->second == 0)
+        return true;
+    return isValidUtf8 (*text) && isSafeXmlText (juce::String::fromUTF8 (text->first, text->second), maxNesting);
 }
 
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, size_t maxBytes)

@@ -44,7 +44,8 @@ bool isSafeXmlBlock (const void* data, size_t numBytes, int maxNesting = maxXmlN
 // That text, up to its first zero byte, where the String that JUCE makes of it ends; nothing past
 // it is read. (getXmlFromBinary copies all the bytes that the wrapping and the size claim, and
 // JUCE's VST3 wrapper hands a plug-in a size far beyond the state it was given when that state
-// ends in a forged size of JUCE's own data, "JUCEPrivateData".) Empty without the wrapping.
+// ends in a forged size of JUCE's own data, "JUCEPrivateData".) Empty without the wrapping, and
+// when the text is not valid UTF-8.
 juce::String xmlBlockText (const void* data, size_t numBytes);
 
 // Reads the XML files that the user's folders hold. Only a regular file of at most maxBytes
