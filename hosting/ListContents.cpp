@@ -1,5 +1,8 @@
 #include "hosting/ListContents.h"
 
+#include <set>
+#include <tuple>
+
 namespace ov
 {
 namespace
@@ -11,27 +14,36 @@ juce::String keyOf (const juce::PluginDescription& description)
            + juce::String (description.uniqueId);
 }
 
-const juce::PluginDescription* findType (const juce::Array<juce::PluginDescription>& types, const juce::String& key)
+// The descriptions by their keys.
+std::map<juce::String, const juce::PluginDescription*> indexOf (const juce::Array<juce::PluginDescription>& types)
 {
+    std::map<juce::String, const juce::PluginDescription*> index;
     for (const auto& type : types)
-        if (keyOf (type) == key)
-            return &type;
-    return nullptr;
+        index.emplace (keyOf (type), &type);
+    return index;
 }
 
+// Whether two descriptions hold the same in every field that the list file keeps.
 bool sameDescription (const juce::PluginDescription& a, const juce::PluginDescription& b)
 {
-    return a.createXml()->isEquivalentTo (b.createXml().get(), false);
+    const auto fields = [] (const juce::PluginDescription& d) {
+        return std::tie (d.name, d.descriptiveName, d.pluginFormatName, d.category, d.manufacturerName, d.version,
+                         d.fileOrIdentifier, d.lastFileModTime, d.lastInfoUpdateTime, d.deprecatedUid, d.uniqueId,
+                         d.isInstrument, d.numInputChannels, d.numOutputChannels, d.hasSharedContainer,
+                         d.hasARAExtension);
+    };
+    return fields (a) == fields (b);
 }
 
 bool sameTypes (const juce::Array<juce::PluginDescription>& a, const juce::Array<juce::PluginDescription>& b)
 {
     if (a.size() != b.size())
         return false;
+    const auto index = indexOf (b);
     for (const auto& type : a)
     {
-        const auto* other = findType (b, keyOf (type));
-        if (other == nullptr || ! sameDescription (type, *other))
+        const auto other = index.find (keyOf (type));
+        if (other == index.end() || ! sameDescription (type, *other->second))
             return false;
     }
     return true;
@@ -52,12 +64,24 @@ void mergeStrings (juce::StringArray& base, const juce::StringArray& before, con
 ListContents ListContents::fromXml (const juce::XmlElement& root)
 {
     ListContents contents;
+    // As juce::KnownPluginList::recreateFromXml reads it (a later duplicate takes the earlier
+    // one's place), without its search through every earlier entry for each one.
     if (auto* known = root.getChildByName ("KNOWNPLUGINS"))
     {
-        juce::KnownPluginList list;
-        list.recreateFromXml (*known);
-        contents.types = list.getTypes();
-        contents.blacklist = list.getBlacklistedFiles();
+        std::map<juce::String, int> indices;
+        for (auto* element : known->getChildIterator())
+        {
+            juce::PluginDescription description;
+            if (element->hasTagName ("BLACKLISTED"))
+                contents.blacklist.add (element->getStringAttribute ("id"));
+            else if (description.loadFromXml (*element))
+            {
+                if (const auto [entry, added] = indices.emplace (keyOf (description), contents.types.size()); added)
+                    contents.types.add (description);
+                else
+                    contents.types.getReference (entry->second) = description;
+            }
+        }
     }
 
     for (auto* element : root.getChildWithTagNameIterator ("FAVORITES"))
@@ -71,9 +95,11 @@ ListContents ListContents::fromXml (const juce::XmlElement& root)
 
 std::unique_ptr<juce::XmlElement> ListContents::createKnownXml() const
 {
+    // Put in front from the last one on, as juce::KnownPluginList does: each append would walk
+    // the whole list of children.
     auto known = std::make_unique<juce::XmlElement> ("KNOWNPLUGINS");
-    for (const auto& type : types)
-        known->addChildElement (type.createXml().release());
+    for (int i = types.size(); --i >= 0;)
+        known->prependChildElement (types.getReference (i).createXml().release());
     for (const auto& file : blacklist)
         known->createNewChildElement ("BLACKLISTED")->setAttribute ("id", file);
     return known;
@@ -99,21 +125,23 @@ ListContents ListContents::merged (const ListContents& base, const ListContents&
 {
     auto result = base;
 
-    for (const auto& type : before.types)
-    {
-        const auto key = keyOf (type);
-        if (findType (after.types, key) == nullptr)
-            result.types.removeIf ([&key] (const juce::PluginDescription& d) { return keyOf (d) == key; });
-    }
+    // The keys of the descriptions that went, and of those that came or changed.
+    const auto typesBefore = indexOf (before.types), typesAfter = indexOf (after.types);
+    std::set<juce::String> gone, came;
+    for (const auto& [key, type] : typesBefore)
+        if (typesAfter.count (key) == 0)
+            gone.insert (key);
+    for (const auto& [key, type] : typesAfter)
+        if (const auto earlier = typesBefore.find (key); earlier == typesBefore.end() || ! sameDescription (*earlier->second, *type))
+            came.insert (key);
+
+    result.types.clearQuick();
+    for (const auto& type : base.types)
+        if (const auto key = keyOf (type); gone.count (key) == 0 && came.count (key) == 0)
+            result.types.add (type);
     for (const auto& type : after.types)
-    {
-        const auto key = keyOf (type);
-        const auto* earlier = findType (before.types, key);
-        if (earlier != nullptr && sameDescription (*earlier, type))
-            continue;
-        result.types.removeIf ([&key] (const juce::PluginDescription& d) { return keyOf (d) == key; });
-        result.types.add (type);
-    }
+        if (came.count (keyOf (type)) != 0)
+            result.types.add (type);
 
     mergeStrings (result.blacklist, before.blacklist, after.blacklist);
     mergeStrings (result.favourites, before.favourites, after.favourites);
