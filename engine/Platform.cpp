@@ -246,10 +246,10 @@ void closeInheritedDescriptors()
 {
     // Before anything of this process opens a descriptor of its own, so every one above the
     // standard streams is inherited.
-#ifdef SYS_close_range
+ #ifdef SYS_close_range
     if (syscall (SYS_close_range, 3u, ~0u, 0u) == 0)
         return;
-#endif
+ #endif
 
     // Kernels before 5.9: every descriptor that /proc lists, but the listing's own.
     std::vector<int> inherited;

@@ -19,8 +19,8 @@ class OutOfProcess;
 // file when it is created and rewrites it whole after each change. Other processes (another
 // host, a host's sandbox for plug-ins, the other build) write the same file: when the file
 // changed since this library last read or wrote it, a save reads it again and writes what it
-// holds with this library's own changes on top, and the library takes on what the others did. Scans run on a thread of their
-// own and have every plug-in file probed in the scanner program.
+// holds with this library's own changes on top, and the library takes on what the others did.
+// Scans run on a thread of their own and have every plug-in file probed in the scanner program.
 //
 // Threading: the message thread owns the lists and the list file; a scan's thread probes and
 // reports its progress (`progress`, `scanningName` under `lock`, change messages), and the end of
