@@ -1,5 +1,8 @@
 // The band host's processing of five stereo bands at 48 kHz in 512-sample blocks: with empty
 // chains, and with eight gain plug-ins per band against calling the same 40 plug-ins directly.
+// And its restore of a project that names band 1's slot 1 once, against one that names it 5000
+// times.
+#include "bench/Comparisons.h"
 #include "hosting/Host.h"
 #include "tests/helpers/BandBuffers.h"
 #include "tests/helpers/Signals.h"
@@ -17,14 +20,22 @@ juce::File gainBundle()
     return juce::File (ORVANTEL_FIXTURE_GAIN).getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
-std::unique_ptr<juce::AudioPluginInstance> createGain()
+juce::PluginDescription gainDescription()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, gainBundle().getFullPathName());
-    juce::String error;
-    return types.isEmpty() ? nullptr : format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    return types.isEmpty() ? juce::PluginDescription() : *types[0];
 }
+
+std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::PluginDescription& description)
+{
+    juce::VST3PluginFormat format;
+    juce::String error;
+    return format.createInstanceFromDescription (description, sampleRate, blockSize, error);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createGain() { return createInstance (gainDescription()); }
 
 // Five stereo bands of noise, band b from the seed b, and where the band host puts their dry copies.
 struct Bands
@@ -118,8 +129,47 @@ void BM_FortyGainsDirectly (benchmark::State& state)
     state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// The gain fixture named range(0) times in band 1's slot 1 of the band host's part of a project.
+void BM_HostRestoreSlotNamedTimes (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto description = gainDescription();
+    juce::MemoryBlock pluginState;
+    if (auto gain = createInstance (description))
+        gain->getStateInformation (pluginState);
+    if (pluginState.isEmpty())
+    {
+        state.SkipWithError ("the gain fixture could not be loaded");
+        return;
+    }
+
+    juce::XmlElement bands ("BANDS");
+    auto* band = bands.createNewChildElement ("BAND");
+    band->setAttribute ("index", 1);
+    for (int i = 0; i < state.range (0); ++i)
+    {
+        auto* slot = band->createNewChildElement ("SLOT");
+        slot->setAttribute ("index", 1);
+        slot->setAttribute ("on", 1);
+        auto plugin = description.createXml();
+        plugin->setAttribute ("state", pluginState.toBase64Encoding());
+        slot->addChildElement (plugin.release());
+    }
+
+    ov::Host host;
+    host.prepare (sampleRate, blockSize, 2);
+    host.instanceFactory = createInstance;
+    for (auto _ : state)
+        host.restoreFromXml (bands);
+    if (host.slots[1][1].instance == nullptr)
+        state.SkipWithError ("the restore left the slot without its plug-in");
+}
+
+const bool restoreCompared = bench::compareAtEnd ("BM_HostRestoreSlotNamedTimes/5000", "BM_HostRestoreSlotNamedTimes/1", 2.0, true);
 }
 
 BENCHMARK (BM_HostEmptyChains)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_HostFortyGains)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FortyGainsDirectly)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HostRestoreSlotNamedTimes)->Arg (1)->Arg (5000)->Unit (benchmark::kMillisecond);

@@ -70,37 +70,49 @@ void Host::restoreFromXml (const juce::XmlElement& bands)
             slot = Slot();
         }
 
-    for (auto* band : bands.getChildWithTagNameIterator ("BAND"))
-    {
-        const int b = band->getIntAttribute ("index", -1);
-        for (auto* slotXml : band->getChildWithTagNameIterator ("SLOT"))
+    // The SLOT elements that name a slot in range and a plug-in, in the order of the document.
+    const auto forEachSlotXml = [&bands] (auto&& use) {
+        for (auto* band : bands.getChildWithTagNameIterator ("BAND"))
         {
-            const int s = slotXml->getIntAttribute ("index", -1);
-            auto* plugin = slotXml->getChildByName ("PLUGIN");
-            if (b < 0 || b >= numSlotBands || s < 0 || s >= slotsPerBand || plugin == nullptr)
-                continue;
-
-            Slot record;
-            record.description.loadFromXml (*plugin);
-            record.on = slotXml->getBoolAttribute ("on", true);
-            record.state = decodeState (plugin->getStringAttribute ("state"));
-
-            // JUCE's hosting parses a hosted plug-in's state as XML: one that does not pass the
-            // guard leaves the slot missing, with its state kept as it came.
-            std::unique_ptr<juce::AudioPluginInstance> instance;
-            if (instanceFactory && isSafeXmlBlock (record.state.getData(), record.state.getSize()))
-                instance = instanceFactory (record.description);
-            if (instance != nullptr)
-                instance->setStateInformation (record.state.getData(), (int) record.state.getSize());
-
-            juce::String error;
-            if (instance == nullptr || ! place (b, s, instance, &error, record.on))
+            const int b = band->getIntAttribute ("index", -1);
+            for (auto* slotXml : band->getChildWithTagNameIterator ("SLOT"))
             {
-                releaseInstance (slots[b][s]);
-                slots[b][s] = std::move (record);
+                const int s = slotXml->getIntAttribute ("index", -1);
+                auto* plugin = slotXml->getChildByName ("PLUGIN");
+                if (b >= 0 && b < numSlotBands && s >= 0 && s < slotsPerBand && plugin != nullptr)
+                    use (b, s, *slotXml, *plugin);
             }
         }
-    }
+    };
+
+    // A project may name a slot more than once: the last element that names it is the slot's,
+    // and only its plug-in is created.
+    const juce::XmlElement* chosen[numSlotBands][slotsPerBand] {};
+    forEachSlotXml ([&chosen] (int b, int s, const juce::XmlElement& slotXml, const juce::XmlElement&) {
+        chosen[b][s] = &slotXml;
+    });
+
+    forEachSlotXml ([&] (int b, int s, const juce::XmlElement& slotXml, const juce::XmlElement& plugin) {
+        if (chosen[b][s] != &slotXml)
+            return;
+
+        Slot record;
+        record.description.loadFromXml (plugin);
+        record.on = slotXml.getBoolAttribute ("on", true);
+        record.state = decodeState (plugin.getStringAttribute ("state"));
+
+        // JUCE's hosting parses a hosted plug-in's state as XML: one that does not pass the
+        // guard leaves the slot missing, with its state kept as it came.
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        if (instanceFactory && isSafeXmlBlock (record.state.getData(), record.state.getSize()))
+            instance = instanceFactory (record.description);
+        if (instance != nullptr)
+            instance->setStateInformation (record.state.getData(), (int) record.state.getSize());
+
+        juce::String error;
+        if (instance == nullptr || ! place (b, s, instance, &error, record.on))
+            slots[b][s] = std::move (record);
+    });
 
     rebuildChains (false);
 }

@@ -5,6 +5,7 @@
 #include "tests/TestHost.h"
 
 #include <initializer_list>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -73,5 +74,41 @@ inline juce::MemoryBlock withSlots (const juce::MemoryBlock& blob, const std::ve
     juce::MemoryBlock result;
     juce::AudioProcessor::copyXmlToBinary (*document, result);
     return result;
+}
+
+// The `SLOT` element of a band's slot in ORVANTEL's state (as documentOf reads it), null when the
+// state has none.
+inline const juce::XmlElement* savedSlot (const juce::XmlElement& state, int band, int slot)
+{
+    if (auto* bands = state.getChildByName ("BANDS"))
+        for (auto* b : bands->getChildWithTagNameIterator ("BAND"))
+            if (b->getIntAttribute ("index") == band)
+                for (auto* s : b->getChildWithTagNameIterator ("SLOT"))
+                    if (s->getIntAttribute ("index") == slot)
+                        return s;
+    return nullptr;
+}
+
+// The state that a JUCE fixture in a band's slot saved itself (its getStateInformation's XML, out
+// of the VST3 component state that JUCE's hosting wraps it in), null when there is none.
+inline std::unique_ptr<juce::XmlElement> savedFixtureState (const juce::XmlElement& state, int band, int slot)
+{
+    const auto* slotXml = savedSlot (state, band, slot);
+    const auto* plugin = slotXml != nullptr ? slotXml->getChildByName ("PLUGIN") : nullptr;
+    if (plugin == nullptr)
+        return {};
+    juce::MemoryBlock wrapped;
+    wrapped.fromBase64Encoding (plugin->getStringAttribute ("state"));
+    return documentOf (PluginHost::unwrappedState (wrapped));
+}
+
+// A parameter's value in that state, NaN when there is none.
+inline float savedParameter (const juce::XmlElement& state, int band, int slot, const juce::String& id)
+{
+    if (const auto fixture = savedFixtureState (state, band, slot))
+        for (auto* parameter : fixture->getChildWithTagNameIterator ("PARAM"))
+            if (parameter->getStringAttribute ("id") == id)
+                return (float) parameter->getDoubleAttribute ("value");
+    return std::numeric_limits<float>::quiet_NaN();
 }
 }

@@ -152,8 +152,14 @@ void PluginHost::setParameter (const juce::String& id, float plainValue)
 
 juce::MemoryBlock PluginHost::processorState()
 {
-    juce::MemoryBlock wrapped, blob;
+    juce::MemoryBlock wrapped;
     instance->getStateInformation (wrapped);
+    return unwrappedState (wrapped);
+}
+
+juce::MemoryBlock PluginHost::unwrappedState (const juce::MemoryBlock& wrapped)
+{
+    juce::MemoryBlock blob;
     if (auto xml = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), (int) wrapped.getSize()))
         if (auto* component = xml->getChildByName ("IComponent"))
             blob.fromBase64Encoding (component->getAllSubText());

@@ -91,8 +91,10 @@ public:
     // VST3 host's wrapping of the component state.
     juce::MemoryBlock processorState();
     void setProcessorState (const juce::MemoryBlock& blob);
-    // That wrapping around a blob, as a host keeps it in its project.
+    // That wrapping around a blob, as a host keeps it in its project, and the blob inside a
+    // wrapping (empty when there is none).
     static juce::MemoryBlock wrappedState (const juce::MemoryBlock& blob);
+    static juce::MemoryBlock unwrappedState (const juce::MemoryBlock& wrapped);
 
     // The latency the host was told, once the plug-in's notification has arrived.
     int latencyAfter (int expected, int timeoutMs = 3000);

@@ -184,6 +184,62 @@ TEST (StatePlugin, BlacklistedPluginIsNeitherLoadedNorLost)
     EXPECT_EQ (again->getChildByName ("BANDS")->toString(), given->getChildByName ("BANDS")->toString());
 }
 
+// A project that names one slot many times (band 1's slot 1: the gain fixture 50 times, with
+// other gains and on flags each time, and another slot among them): the last mention is the
+// slot's, and the restore creates its plug-in once, as for a project that names it once (the gain
+// fixture logs every instance made of it, also any that JUCE's hosting makes for itself).
+TEST (StatePlugin, SlotNamedManyTimesIsCreatedOnceFromItsLastMention)
+{
+    test::TemporaryHome home;
+    test::PluginHost host;
+    ASSERT_TRUE (host.loaded()) << host.error;
+    const auto gain = test::fixtures::gain();
+    const auto empty = test::withSlots (host.processorState(), {});
+    const auto quieter = test::pluginState (gain, "gain", -6.0f), louder = test::pluginState (gain, "gain", 6.0f);
+    const test::SlotContent other { 0, 3, gain, test::pluginState (gain, "gain", -3.0f) };
+    const test::SlotContent last { 1, 1, gain, test::pluginState (gain, "gain", -20.0f), false };
+
+    std::vector<test::SlotContent> mentions;
+    for (int i = 0; i < 49; ++i)
+    {
+        mentions.push_back ({ 1, 1, gain, i % 2 == 0 ? quieter : louder, i % 3 != 0 });
+        if (i == 20)
+            mentions.push_back (other);
+    }
+    mentions.push_back (last);
+
+    // How many instances the restore of a project makes, the band host emptied first.
+    const auto loads = home.home().getChildFile ("loads.log");
+    const auto instancesMadeRestoring = [&] (const juce::MemoryBlock& project) {
+        host.setProcessorState (empty);
+        EXPECT_TRUE (loads.deleteFile());
+        const test::ScopedVariable logLoads ("ORVANTEL_FIXTURE_LOG", loads.getFullPathName());
+        host.setProcessorState (project);
+        juce::StringArray lines;
+        lines.addLines (loads.loadFileAsString().trimEnd());
+        lines.removeEmptyStrings();
+        return lines.size();
+    };
+    const int once = instancesMadeRestoring (test::withSlots (host.processorState(), { other, last }));
+    ASSERT_GE (once, 2);
+    EXPECT_EQ (instancesMadeRestoring (test::withSlots (host.processorState(), mentions)), once);
+
+    const auto saved = test::documentOf (host.processorState());
+    ASSERT_NE (saved, nullptr);
+    for (auto [band, slot, on, gainDb] : { std::tuple { 1, 1, "0", -20.0f }, { 0, 3, "1", -3.0f } })
+    {
+        SCOPED_TRACE (juce::String ("band ") + juce::String (band) + " slot " + juce::String (slot));
+        const auto* slotXml = test::savedSlot (*saved, band, slot);
+        ASSERT_NE (slotXml, nullptr);
+        EXPECT_EQ (slotXml->getStringAttribute ("on"), on);
+        EXPECT_NEAR (test::savedParameter (*saved, band, slot, "gain"), gainDb, 1.0e-3f);
+    }
+    int slots = 0;
+    for (auto* band : saved->getChildByName ("BANDS")->getChildIterator())
+        slots += band->getNumChildElements();
+    EXPECT_EQ (slots, 2);
+}
+
 // Damaged projects, each of which crashed the host: ORVANTEL's state nested 100 000 deep, refused
 // with the plug-in keeping its parameters; and a state that ends in a forged size of JUCE's own
 // data ("JUCEPrivateData"), for which JUCE's VST3 wrapper hands ORVANTEL a size of 2 GB, nearly

@@ -8,6 +8,7 @@
 // parts are comes from a twin, an OrvantelEditor of the same size built in this process from the
 // same sources, and what it shows is read back from the display.
 #include "hosting/Library.h"
+#include "tests/Slots.h"
 #include "tests/fixtures/Controls.h"
 #include "tests/gui/EditorFrame.h"
 #include "tests/gui/ThemeTesting.h"
@@ -17,7 +18,6 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <thread>
 
@@ -79,29 +79,6 @@ juce::String savedSlots (const juce::XmlElement& state, int numBands = 2)
         bands.add (text);
     }
     return bands.joinIntoString ("|");
-}
-
-// A parameter's value in the state of the plug-in saved in a slot (NaN when there is none): a
-// JUCE fixture's state, inside the VST3 component state that JUCE's hosting wraps it in.
-float savedParameter (const juce::XmlElement& state, int band, int slot, const juce::String& id)
-{
-    if (auto* all = state.getChildByName ("BANDS"))
-        for (auto* b : all->getChildWithTagNameIterator ("BAND"))
-            for (auto* s : b->getChildWithTagNameIterator ("SLOT"))
-                if (b->getIntAttribute ("index") == band && s->getIntAttribute ("index") == slot)
-                    if (auto* plugin = s->getChildByName ("PLUGIN"))
-                    {
-                        juce::MemoryBlock wrapped, blob;
-                        wrapped.fromBase64Encoding (plugin->getStringAttribute ("state"));
-                        if (auto vst3 = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), (int) wrapped.getSize()))
-                            if (auto* component = vst3->getChildByName ("IComponent"))
-                                blob.fromBase64Encoding (component->getAllSubText());
-                        if (auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()))
-                            for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
-                                if (parameter->getStringAttribute ("id") == id)
-                                    return (float) parameter->getDoubleAttribute ("value");
-                    }
-    return std::numeric_limits<float>::quiet_NaN();
 }
 
 // A screenshot's name for a step: "project-changes/switch-off" for "switch off".
@@ -412,7 +389,7 @@ TEST_F (ProjectChanges, EachChangeInTheWindowMarksTheProjectModified)
               ASSERT_TRUE (window.has_value()) << "the plug-in's window did not show";
               EXPECT_EQ (window->width, 320);
               EXPECT_TRUE (quiet()) << "opening the plug-in's window";
-              EXPECT_EQ (savedParameter (*savedState(), 0, 2, "gain"), 0.0f);
+              EXPECT_EQ (test::savedParameter (*savedState(), 0, 2, "gain"), 0.0f);
               using namespace fixture::controls;
               const int y = window->y + sliderY + sliderHeight / 2;
               xdisplay::pointerDrag (window->x + sliderX + sliderWidth / 4, y, window->x + sliderX + sliderWidth / 2, y, 4,
@@ -436,7 +413,7 @@ TEST_F (ProjectChanges, EachChangeInTheWindowMarksTheProjectModified)
     // The slider's drag: the gain in the plug-in's saved state, below 0 dB now.
     const auto state = savedState();
     ASSERT_NE (state, nullptr);
-    EXPECT_LT (savedParameter (*state, 0, 2, "gain"), -10.0f);
+    EXPECT_LT (test::savedParameter (*state, 0, 2, "gain"), -10.0f);
     if (const auto window = xdisplay::findWindow (controlsWindow.toStdString()))
         gui::saveScreenshot (gui::displaySnapshot ({ window->x, window->y, window->width, window->height }),
                              "project-changes/hosted-slider");
@@ -458,7 +435,7 @@ TEST_F (ProjectChanges, PlayingLookingAndRestoringLeaveTheProjectUnmodified)
 
     const auto meter = [this] {
         const auto state = savedState();
-        return state != nullptr ? savedParameter (*state, 0, 0, "meter") : -1.0f;
+        return state != nullptr ? test::savedParameter (*state, 0, 0, "meter") : -1.0f;
     };
     // Plays until the hosted plug-in's meter has moved; the message loop runs meanwhile.
     const auto play = [&] {
