@@ -39,11 +39,12 @@ juce::File scannerProgram();
 
 // The plug-ins built for the tests: a gain (parameter "gain" in dB) for mono and stereo, the
 // same gain for stereo only, a delay whose latency is its parameter "latency" in samples, the
-// gain with controls (a slider for "gain" in its editor, where tests/fixtures/Controls.h says,
-// and a parameter "meter" that every block, and every tick of the open editor's timer, moves
-// without a gesture), and bare modules whose
-// factory kills the process, hangs, holds no plug-in, or holds no plug-in after printing 4 MiB to
-// standard output and standard error.
+// gain with controls (a slider for "gain" and a button "Next preset" in its editor, where
+// tests/fixtures/Controls.h says; a parameter "meter" that every block, and every tick of the open
+// editor's timer, moves without a gesture; the button counts up a preset in its saved state that
+// is no parameter and tells the host its state changed), and bare modules whose factory kills the
+// process, hangs, holds no plug-in, or holds no plug-in after printing 4 MiB to standard output
+// and standard error.
 namespace fixtures
 {
 juce::File gain();

@@ -153,6 +153,8 @@ struct ProjectChanges : gui::Test
     test::PluginHost host;
     Notices notices { host.loaded() ? &host.plugin() : nullptr };
     std::unique_ptr<gui::EditorFrame> frame;
+    // The title of the window of the controls fixture in the first band.
+    const juce::String controlsWindow = "OrvantelControls - ORVANTEL LOWS";
 
     // The twin: the same window in this process, for where things are.
     OrvantelAudioProcessor twinProcessor;
@@ -369,7 +371,6 @@ TEST_F (ProjectChanges, EachChangeInTheWindowMarksTheProjectModified)
     ASSERT_TRUE (xdisplay::canInject()) << "the X server has no XTest extension";
     openWindow();
     EXPECT_TRUE (quiet()) << "opening the window";
-    const juce::String controlsWindow = "OrvantelControls - ORVANTEL LOWS";
 
     struct Step
     {
@@ -420,6 +421,48 @@ TEST_F (ProjectChanges, EachChangeInTheWindowMarksTheProjectModified)
     EXPECT_EQ (notices.offThread.load(), 0) << "notices off the message thread";
 }
 
+// A hosted plug-in that tells of a change of its own state, without a gesture or a parameter
+// change, as when a preset is chosen in its own window (the controls fixture's "Next preset",
+// clicked there): each click is one notice to the host, from the message thread, and the project
+// ORVANTEL saves holds the plug-in's new state.
+TEST_F (ProjectChanges, HostedPluginsOwnStateChangeMarksTheProjectModified)
+{
+    ASSERT_TRUE (host.loaded()) << host.error;
+    ASSERT_TRUE (xdisplay::canInject()) << "the X server has no XTest extension";
+    openWindow();
+    install (0, 0, 0);
+    ASSERT_TRUE (noticeAfter (0));
+    ASSERT_EQ (saved(), "C.......|........");
+
+    const auto window = openPluginWindow (0, 0, controlsWindow);
+    ASSERT_TRUE (window.has_value()) << "the plug-in's window did not show";
+    EXPECT_TRUE (quiet()) << "opening the plug-in's window";
+    // The preset in the plug-in's state as ORVANTEL saves it (0 before any).
+    const auto savedPreset = [this] {
+        const auto fixture = test::savedFixtureState (*savedState(), 0, 0);
+        return fixture != nullptr ? fixture->getIntAttribute ("preset", 0) : -1;
+    };
+    ASSERT_EQ (savedPreset(), 0);
+
+    using namespace fixture::controls;
+    for (int preset = 1; preset <= 2; ++preset)
+    {
+        SCOPED_TRACE ("click " + juce::String (preset));
+        const int before = notices.count.load();
+        xdisplay::pointerClick (window->x + presetX + presetWidth / 2, window->y + presetY + presetHeight / 2);
+        EXPECT_TRUE (noticeAfter (before)) << "no notice";
+        EXPECT_TRUE (quiet());
+        EXPECT_EQ (notices.count.load(), before + 1);
+        EXPECT_EQ (savedPreset(), preset);
+    }
+    // No parameter moved, and the slots are as they were.
+    EXPECT_EQ (test::savedParameter (*savedState(), 0, 0, "gain"), 0.0f);
+    EXPECT_EQ (saved(), "C.......|........");
+    EXPECT_EQ (notices.offThread.load(), 0) << "notices off the message thread";
+    gui::saveScreenshot (gui::displaySnapshot ({ window->x, window->y, window->width, window->height }),
+                         "project-changes/hosted-preset");
+}
+
 TEST_F (ProjectChanges, PlayingLookingAndRestoringLeaveTheProjectUnmodified)
 {
     ASSERT_TRUE (host.loaded()) << host.error;
@@ -446,7 +489,6 @@ TEST_F (ProjectChanges, PlayingLookingAndRestoringLeaveTheProjectUnmodified)
         }
         EXPECT_NE (meter(), start) << "the meter moves";
     };
-    const juce::String controlsWindow = "OrvantelControls - ORVANTEL LOWS";
     std::optional<xdisplay::ScreenWindow> hostedWindow;
 
     struct Case
