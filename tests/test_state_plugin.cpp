@@ -202,7 +202,7 @@ TEST (StatePlugin, SlotNamedManyTimesIsCreatedOnceFromItsLastMention)
     std::vector<test::SlotContent> mentions;
     for (int i = 0; i < 49; ++i)
     {
-        mentions.push_back ({ 1, 1, gain, i % 2 == 0 ? quieter : louder, i % 3 != 0 });
+        mentions.push_back ({ 1, 1, gain, i % 2 == 0 ? quieter : louder, i % 3 != 1 }); // the one before the last on
         if (i == 20)
             mentions.push_back (other);
     }
@@ -231,7 +231,7 @@ TEST (StatePlugin, SlotNamedManyTimesIsCreatedOnceFromItsLastMention)
         SCOPED_TRACE (juce::String ("band ") + juce::String (band) + " slot " + juce::String (slot));
         const auto* slotXml = test::savedSlot (*saved, band, slot);
         ASSERT_NE (slotXml, nullptr);
-        EXPECT_EQ (slotXml->getStringAttribute ("on"), on);
+        EXPECT_EQ (slotXml->getStringAttribute ("on"), juce::String (on));
         EXPECT_NEAR (test::savedParameter (*saved, band, slot, "gain"), gainDb, 1.0e-3f);
     }
     int slots = 0;
