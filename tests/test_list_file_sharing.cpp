@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace
 {
 juce::PluginDescription plugin (const char* name, int uniqueId)
@@ -180,4 +183,74 @@ TEST (ListFileSharing, AFileThatAnotherProcessLeftUnreadableIsReplacedWhole)
         EXPECT_EQ (text (file.favourites), text (library.favourites)) << damaged;
         EXPECT_TRUE (library.isFavourite (comp)) << damaged;
     }
+}
+
+// Another process rewrites the file in place (the same file, opened for writing and overwritten,
+// as an editor or a program that saves without a temporary file does) with text of the same
+// length: only the modification time tells this version from the one this library wrote.
+TEST (ListFileSharing, ARewriteInPlaceOfTheSameSizeIsKept)
+{
+    test::TemporaryHome home;
+    const auto listFile = ov::Library::defaultListFile();
+    const auto comp = test::describe (test::systemPlugin ("ZamCompX2"));
+    const auto gate = test::describe (test::systemPlugin ("ZamGateX2"));
+    const auto gain = test::describe (test::fixtures::gain());
+    const auto compId = comp.createIdentifierString(), gateId = gate.createIdentifierString();
+    ASSERT_EQ (compId.getNumBytesAsUTF8(), gateId.getNumBytesAsUTF8()) << compId << " " << gateId;
+
+    ov::Library library (listFile);
+    library.setFavourite (comp, true);
+    const auto identity = listFile.getFileIdentifier();
+    const auto size = listFile.getSize();
+    const auto modified = listFile.getLastModificationTime().toMilliseconds();
+
+    // A fresh process (it shares this HOME) swaps the favourite for the other one.
+    juce::String output;
+    ASSERT_TRUE (test::runInFreshProcess ("ListFileSharingChild.RewriteInPlace",
+                                          { "ORVANTEL_REWRITE_FROM=" + compId, "ORVANTEL_REWRITE_TO=" + gateId }, &output))
+        << output;
+    ASSERT_EQ (listFile.getFileIdentifier(), identity) << "the same file";
+    ASSERT_EQ (listFile.getSize(), size);
+    ASSERT_GT (listFile.getLastModificationTime().toMilliseconds(), modified);
+    ASSERT_EQ (text (onDisk().favourites), gateId);
+
+    // This library's next save keeps the other process's swap, and its own change.
+    library.setFavourite (gain, true);
+    EXPECT_EQ (text (onDisk().favourites), gateId + ", " + gain.createIdentifierString());
+    EXPECT_TRUE (library.isFavourite (gate));
+    EXPECT_FALSE (library.isFavourite (comp));
+}
+
+// The other process of the test above: replaces ORVANTEL_REWRITE_FROM by ORVANTEL_REWRITE_TO (of
+// the same length) in the list file, writing over the file's bytes where they are.
+TEST (ListFileSharingChild, RewriteInPlace)
+{
+    ORVANTEL_CHILD_ONLY;
+    const auto listFile = ov::Library::defaultListFile();
+    const auto from = test::findEnvironmentVariable ("ORVANTEL_REWRITE_FROM").value_or ("");
+    const auto to = test::findEnvironmentVariable ("ORVANTEL_REWRITE_TO").value_or ("");
+    const auto path = listFile.getFullPathName().toRawUTF8();
+    struct stat before = {}, after = {};
+    ASSERT_EQ (stat (path, &before), 0);
+    const auto original = listFile.loadFileAsString();
+    ASSERT_TRUE (from.isNotEmpty() && original.contains (from)) << original;
+    const auto changed = original.replace (from, to);
+    ASSERT_EQ (changed.getNumBytesAsUTF8(), original.getNumBytesAsUTF8());
+
+    {
+        juce::FileOutputStream out (listFile); // opens the file as it is, at its end
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.setPosition (0));
+        ASSERT_TRUE (out.writeText (changed, false, false, nullptr));
+    }
+    // The system takes file times from a coarse clock: a write soon after the last one may keep
+    // its time. This one is stamped a second later, as a later write would be.
+    timespec times[2] = { { 0, UTIME_OMIT }, before.st_mtim };
+    times[1].tv_sec += 1;
+    ASSERT_EQ (utimensat (AT_FDCWD, path, times, 0), 0);
+
+    ASSERT_EQ (stat (path, &after), 0);
+    EXPECT_EQ (after.st_ino, before.st_ino);
+    EXPECT_EQ (after.st_size, before.st_size);
+    EXPECT_EQ (listFile.loadFileAsString(), changed);
 }
