@@ -1,3 +1,4 @@
+#include "tests/BrokenPipeReport.h"
 #include "tests/gui/XDisplay.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 // The window tests: the main thread is the message thread, on a real (virtual) X display.
 int main (int argc, char** argv)
 {
+    test::reportBrokenPipes();
     ::testing::InitGoogleTest (&argc, argv);
     if (::testing::GTEST_FLAG (list_tests))
         return RUN_ALL_TESTS();
