@@ -2,6 +2,7 @@
 // chains, and with eight gain plug-ins per band against calling the same 40 plug-ins directly.
 #include "hosting/Host.h"
 #include "tests/helpers/BandBuffers.h"
+#include "tests/helpers/PluginHost.h"
 #include "tests/helpers/Signals.h"
 
 #include <benchmark/benchmark.h>
@@ -12,16 +13,11 @@ namespace
 constexpr int blockSize = 512;
 constexpr double sampleRate = 48000.0;
 
-juce::File gainBundle()
-{
-    return juce::File (ORVANTEL_FIXTURE_GAIN).getParentDirectory().getParentDirectory().getParentDirectory();
-}
-
 std::unique_ptr<juce::AudioPluginInstance> createGain()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, gainBundle().getFullPathName());
+    format.findAllTypesForFile (types, test::bundleOf (ORVANTEL_FIXTURE_GAIN).getFullPathName());
     juce::String error;
     return types.isEmpty() ? nullptr : format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
 }

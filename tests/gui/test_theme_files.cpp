@@ -3,7 +3,7 @@
 #include "tests/gui/FakeOpener.h"
 #include "tests/gui/GuiTest.h"
 #include "tests/gui/Watchdog.h"
-#include "tests/XmlTesting.h"
+#include "tests/helpers/XmlTesting.h"
 
 #include <fstream>
 #include <sys/stat.h>
