@@ -474,7 +474,7 @@ TEST_F (ThemeFiles, OpensTheFolderWithThePathAsItsOwnArgument)
 
     openThemesFolder();
     EXPECT_TRUE (folder.isDirectory());
-    ASSERT_TRUE (gui::pumpUntil ([&] { return log.existsAsFile(); }, 5000));
+    ASSERT_TRUE (gui::pumpUntil ([&] { return log.existsAsFile(); }));
     EXPECT_EQ (log.loadFileAsString(), "1\n" + folder.getFullPathName() + "\n");
 
     for (auto& place : { base, oddHome, home.home(), workingDirectory })
@@ -482,7 +482,7 @@ TEST_F (ThemeFiles, OpensTheFolderWithThePathAsItsOwnArgument)
         EXPECT_FALSE (place.getChildFile ("p").exists()) << place.getFullPathName();
         EXPECT_FALSE (place.getChildFile ("q").exists()) << place.getFullPathName();
     }
-    EXPECT_TRUE (gui::pumpUntil ([] { return gui::zombieChildren() == 0; }, 2000));
+    EXPECT_TRUE (gui::pumpUntil ([] { return gui::zombieChildren() == 0; }));
 
     // The opener is replaceable, and it is not called without a folder to show.
     juce::Array<juce::File> opened;
