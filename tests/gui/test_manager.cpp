@@ -573,13 +573,15 @@ TEST_F (Manager, ScansEndOverLinkedFoldersAndStopDuringALongWalk)
                 ASSERT_TRUE (tree.getChildFile (juce::String (i)).getChildFile (juce::String (j)).createDirectory());
         library.searchPaths["VST3"] = tree.getFullPathName();
 
-        // Aborted right after the start, long before the walk could end: one that ran to its
-        // end would leave the progress full.
+        // Aborted right after the start, long before the walk could end. A walk that went on
+        // to its end would have read its last folder, whose time of last access would then be
+        // later than its making (the file system notes a first read after a change).
         gui::click (m.scanButton);
         ASSERT_TRUE (library.isScanning());
         gui::click (m.abortButton);
         EXPECT_FALSE (library.isScanning());
-        EXPECT_LT (library.progress.load(), 1.0f) << "the walk went on to its end";
+        const auto last = tree.getChildFile ("99").getChildFile ("99");
+        EXPECT_EQ (last.getLastAccessTime(), last.getLastModificationTime()) << "the walk went on to its end";
         EXPECT_TRUE (m.scanButton.isVisible());
     }
 }
