@@ -292,7 +292,7 @@ TEST_F (ThemeFiles, FilesThatWouldBlockOrNeverEndReadAsNone)
     const auto generation = ui::Palette::generation.load();
     for (auto& file : { systemFifo, nested, lowerCase, fifoTheme, zeroLink, directory })
     {
-        const gui::Watchdog watchdog (2000, ("reading " + file.getFileName()).toStdString());
+        const gui::Watchdog watchdog (test::hangTimeoutMs, ("reading " + file.getFileName()).toStdString());
         EXPECT_FALSE (readThemeFile (file).has_value()) << file.getFileName();
         EXPECT_FALSE (applyThemeFile (appSettings, file)) << file.getFileName();
     }
