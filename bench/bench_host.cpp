@@ -5,6 +5,7 @@
 #include "bench/Comparisons.h"
 #include "hosting/Host.h"
 #include "tests/helpers/BandBuffers.h"
+#include "tests/helpers/PluginHost.h"
 #include "tests/helpers/Signals.h"
 
 #include <benchmark/benchmark.h>
@@ -15,16 +16,11 @@ namespace
 constexpr int blockSize = 512;
 constexpr double sampleRate = 48000.0;
 
-juce::File gainBundle()
-{
-    return juce::File (ORVANTEL_FIXTURE_GAIN).getParentDirectory().getParentDirectory().getParentDirectory();
-}
-
 juce::PluginDescription gainDescription()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, gainBundle().getFullPathName());
+    format.findAllTypesForFile (types, test::bundleOf (ORVANTEL_FIXTURE_GAIN).getFullPathName());
     return types.isEmpty() ? juce::PluginDescription() : *types[0];
 }
 

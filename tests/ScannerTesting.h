@@ -11,8 +11,15 @@ namespace test
 using Clock = std::chrono::steady_clock;
 double secondsSince (Clock::time_point start);
 
-// A time-out long enough for a real probe, even in a sanitizer build under load.
-constexpr int probeTimeoutMs = 1000 * ORVANTEL_TEST_SLOWNESS;
+// The probe time-out of the tests whose scans hold the hanging fixture, which waits that long for
+// it: far beyond any real probe (a fixture's takes tens of milliseconds, a Zam's a few hundred),
+// also in a sanitizer build on a machine busy with other work. Scans of real plug-ins alone keep
+// the library's own time-out.
+constexpr int probeTimeoutMs = 10000 * ORVANTEL_TEST_SLOWNESS;
+
+// How long a hanging scanner lives before it ends by itself (JUCE's wait for its peer): a stop
+// that returns before it has ended the scanner itself.
+constexpr double scannerOwnEndSeconds = 8.0;
 
 // Under the sanitizers (GCC 12's runtimes) a process forked while another thread of a busy
 // process is inside the sanitizer's allocator or stack store can spin for ever before it runs the

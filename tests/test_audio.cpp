@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -79,6 +80,8 @@ public:
     virtual int latency (int expected) = 0;
     // Released and prepared again, as a host does before it starts playing afresh.
     virtual void prepareAgain() = 0;
+    // Returns once the changes that a played block handed over have been made.
+    virtual void awaitChanges() {}
 
     // Plays the next samples of the signal in host blocks and returns the output.
     juce::AudioBuffer<float> play (int samples)
@@ -93,16 +96,13 @@ public:
         return out;
     }
 
-    // Plays long enough for every change to have settled. The first blocks go slower than real
-    // time, so that the plug-in's message thread has run its update (the band count) well before
-    // a transition would stop waiting for it; on Windows that thread is this one.
+    // Plays long enough for every change to have settled. After the first block, which hands the
+    // changes to the plug-in, it waits until the plug-in's message thread has made them (the band
+    // count), long before a transition would stop waiting for it.
     void settle (double seconds = 0.5)
     {
-        for (int k = 0; k < 10; ++k)
-        {
-            play (blockSize);
-            test::pump (20);
-        }
+        play (blockSize);
+        awaitChanges();
         play ((int) (seconds * sampleRate));
     }
 
@@ -124,12 +124,37 @@ public:
             host.prepare (sampleRate, blockSize);
     }
 
+    ~PluginPlayer() override
+    {
+        if (host.loaded())
+            host.parameter ("cut1")->removeListener (&bandCount);
+    }
+
     void set (const juce::String& id, float plainValue) override
     {
         if (id == "bands") // a choice: its texts are the counts
-            host.parameter (id)->setValue ((plainValue - 2.0f) / 3.0f);
+        {
+            auto* bands = host.parameter (id);
+            const auto value = (plainValue - 2.0f) / 3.0f;
+            if (bands->getValue() != value && ! bandCount.awaited.exchange (true))
+            {
+                bandCount.told = false;
+                host.parameter ("cut1")->addListener (&bandCount);
+            }
+            bands->setValue (value);
+        }
         else
             host.setParameter (id, plainValue);
+    }
+
+    // A new band count reaches the plug-in's message thread with the next block, which changes it
+    // and tells the host the crossovers of the new count.
+    void awaitChanges() override
+    {
+        if (! bandCount.awaited.exchange (false))
+            return;
+        EXPECT_TRUE (test::pumpUntil ([&] { return bandCount.told.exchange (false); })) << "the new band count was not made";
+        host.parameter ("cut1")->removeListener (&bandCount);
     }
 
     juce::MemoryBlock state() override { return host.processorState(); }
@@ -145,6 +170,14 @@ public:
 
 private:
     void processBlock (juce::AudioBuffer<float>& block) override { host.process (block); }
+
+    // Hears the plug-in tell the host a crossover (from its message thread).
+    struct Told : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { told = true; }
+        void parameterGestureChanged (int, bool) override {}
+        std::atomic<bool> awaited { false }, told { false };
+    } bandCount;
 };
 
 // The processor in this process, for the host's bypass that a VST3 host reaches only through the
@@ -167,7 +200,7 @@ public:
     void setState (const juce::MemoryBlock& blob) override { rig.setState (blob); }
     int latency (int expected) override
     {
-        test::pumpUntil ([&] { return rig.processor.getLatencySamples() == expected; }, 3000);
+        test::pumpUntil ([&] { return rig.processor.getLatencySamples() == expected; });
         return rig.processor.getLatencySamples();
     }
     void prepareAgain() override

@@ -32,7 +32,7 @@ TEST (Blocks, LongHostBlockEqualsPreparedSizedBlocks)
         bands->setValueNotifyingHost (1.0f); // 5 bands
         p->prepareToPlay (48000.0, 512);
     }
-    test::pump (20);
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! whole.isUpdatePending() && ! pieces.isUpdatePending(); }));
 
     juce::MidiBuffer midi;
     auto input = test::randomBuffer (2, 4096, 3, 2.0f, -1.0f);
@@ -65,6 +65,13 @@ TEST (Blocks, BandCountChangeFadesOutWaitsAndFadesIn)
     ASSERT_NEAR (out.back(), 1.0f, 1e-5f);
     const size_t start = out.size();
     setNormalised (host, bandsIndex, 2.0f / 3.0f); // 4 bands
+    // Played on to the silence; there the host waits until the plug-in's message thread has made
+    // the change (it remembers the crossovers of 3 bands), however long a busy machine keeps
+    // that thread waiting, before it plays on, as the half second of silence that the switch
+    // waits at the most would otherwise run out first.
+    while (out.size() - start < 24000 && (out.size() == start || out.back() > 0.0f))
+        test::playDc (host, out, 1, pause);
+    ASSERT_TRUE (test::pumpUntil ([&] { return test::documentOf (host.processorState())->getChildByName ("CORTES")->getNumChildElements() > 0; }));
     test::playDc (host, out, 2000, pause);
 
     // Fade out over 960 samples (20 ms), silence, then back to full level 960 samples later.

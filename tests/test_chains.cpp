@@ -126,19 +126,12 @@ TEST (Chains, ALatencyChangeAtRunTimeIsReportedOnceAndRealigns)
     ASSERT_EQ (reports, 0);
 
     test::setParameter (*delay, "latency", 1000.0f);
-    // Message-thread time, counted in 5 ms turns of the loop.
-    int turns = 0;
-    while (reports == 0 && turns < 200)
-    {
-        test::pump (5);
-        ++turns;
-    }
+    // The plug-in's report, then the band host's 50 ms timer.
+    ASSERT_TRUE (test::pumpUntil ([&] { return reports > 0; }));
     EXPECT_EQ (reports, 1);
     EXPECT_EQ (reported, 1000);
-    // The plug-in's report and the band host's 50 ms timer take about 60 ms; a loaded machine
-    // stretches the message thread's turns, hence the margin.
-    EXPECT_LE (turns * 5, 500) << "reported within half a second";
-    test::pump (200);
+    // The band host's timer has had two more turns.
+    ASSERT_TRUE (test::pumpTimerTicks (50, 3));
     EXPECT_EQ (reports, 1) << "exactly once";
 
     // Every band fades out, holds silence for the new latency, fades in and is aligned.

@@ -51,7 +51,7 @@ struct BuilderRig
     FirBuilder builder { engine, mode }; // last: it stops before the engine goes
 };
 
-bool waitFor (const std::function<bool()>& done, int timeoutMs = 20000)
+bool waitFor (const std::function<bool()>& done, int timeoutMs = test::hangTimeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! done())
@@ -61,6 +61,22 @@ bool waitFor (const std::function<bool()>& done, int timeoutMs = 20000)
         juce::Thread::sleep (2);
     }
     return true;
+}
+
+// Waits until the builder has made two whole passes since the call: each pass frees the kernels
+// the audio thread refused before it designs anything, so a kernel refused and then freed twice
+// over shows that a whole pass came in between. (The refused kernels count as designed.)
+void waitForTwoPasses (BuilderRig& rig)
+{
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const auto freedBefore = LinearPhaseKernel::freed.load();
+        // For a rate the engine does not have: refused at once. Crossover 3, for which nothing
+        // is requested.
+        rig.builder.handOver (3).store (designLinearPhaseFir (640.0, rig.engine.sampleRate / 2.0).release());
+        rig.builder.collect();
+        EXPECT_TRUE (waitFor ([&] { return LinearPhaseKernel::freed.load() > freedBefore; }));
+    }
 }
 } // namespace
 
@@ -218,8 +234,8 @@ TEST_F (FirBuilderTest, BuilderDesignsRequestedCrossoversOnlyInLinearPhase)
         builder.request (1, 3000.0);
 
         // ZERO LATENCY: nothing is designed, whatever is requested.
-        juce::Thread::sleep (150);
-        EXPECT_EQ (designed(), 0);
+        waitForTwoPasses (rig);
+        EXPECT_EQ (designed(), 2) << "the two refused kernels alone";
 
         // LINEAR PHASE: both requests at once (nothing built yet at this rate), and no other.
         rig.mode = 1.0f;
@@ -228,17 +244,16 @@ TEST_F (FirBuilderTest, BuilderDesignsRequestedCrossoversOnlyInLinearPhase)
         EXPECT_EQ (builder.handOver (0).load()->frequency, 300.0);
         EXPECT_EQ (builder.handOver (1).load()->frequency, 3000.0);
         EXPECT_EQ (builder.handOver (0).load()->sampleRate, 48000.0);
-        juce::Thread::sleep (100);
-        EXPECT_EQ (designed(), 2);
+        // The audio thread collects them (with the refused ones); nothing else is designed.
+        waitForTwoPasses (rig);
+        EXPECT_EQ (designed(), 6);
         EXPECT_EQ (builder.handOver (2).load(), nullptr);
 
-        // The audio thread collects them; a crossover that moves gets a new kernel once the
-        // value has settled.
-        builder.collect();
+        // A crossover that moves gets a new kernel once the value has settled.
         builder.request (1, 3500.0);
         EXPECT_TRUE (waitFor ([&] { return builder.handOver (1).load() != nullptr; }));
         EXPECT_EQ (builder.handOver (1).load()->frequency, 3500.0);
-        EXPECT_EQ (designed(), 3);
+        EXPECT_EQ (designed(), 7);
     }
     EXPECT_EQ (alive(), 0);
 }
@@ -280,7 +295,11 @@ TEST_F (FirBuilderTest, EveryKernelIsFreedOnceWhateverTheThreadsDo)
                     std::this_thread::sleep_for (std::chrono::microseconds (500));
                 }
             });
+            // A while of it, and at least three designs at this rate, however slowly the
+            // threads run.
+            const auto before = designed();
             juce::Thread::sleep (250);
+            EXPECT_TRUE (waitFor ([&] { return designed() >= before + 3; }));
             stop = true;
             audio.join();
         }
@@ -326,6 +345,15 @@ TEST_F (FirBuilderTest, EveryKernelIsFreedOnceThroughBlockProcessing)
                     test::setPlain (p, "mode", 1.0f);
                 test::pump (5);
             }
+            // Then every crossover in use and moved once more, to values not used before (at this
+            // rate or another): the builder designs each once it has stood still, however slowly
+            // the threads run.
+            test::setPlain (p, "bands", 3.0f);
+            EXPECT_TRUE (test::pumpUntil ([&] { return ! p.isUpdatePending(); }));
+            const auto before = designed();
+            for (int i = 1; i <= 4; ++i)
+                test::setPlain (p, "cut" + juce::String (i), (float) (123 * i * i + rate / 1000.0));
+            EXPECT_TRUE (test::pumpUntil ([&] { return designed() >= before + 4; }));
             stop = true;
             audio.join();
             test::pump (5);

@@ -428,6 +428,8 @@ TEST (Host, ListensToTheLatencyOfItsLivePlugins)
     test::setParameter (*delay, "latency", 960.0f);
     test::setParameter (*second, "latency", 960.0f);
     ASSERT_TRUE (test::pumpUntil ([&] { return delay->getLatencySamples() == 960 && second->getLatencySamples() == 960; }));
+    // Whatever the hosting posted for them is delivered too.
+    ASSERT_TRUE (test::pumpPostedMessages());
     EXPECT_FALSE (rig.host.isLatencyChangePending());
 }
 

@@ -3,7 +3,7 @@
 #include "engine/AppSettings.h"
 #include "engine/PluginProcessor.h"
 #include "hosting/Library.h"
-#include "tests/XmlTesting.h"
+#include "tests/helpers/XmlTesting.h"
 
 #include <gtest/gtest.h>
 

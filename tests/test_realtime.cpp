@@ -153,6 +153,8 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothingWhileChainsChange)
             ++switches;
             test::pump (60);
         });
+        // However slowly a busy machine let it play meanwhile: a good many blocks.
+        EXPECT_TRUE (test::pumpUntil ([&] { return blocks.load() > 1000; }));
         stop = true;
         audio.join();
 

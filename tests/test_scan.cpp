@@ -54,7 +54,7 @@ struct ScanSetup
     }
 
     // Scans to the end while the message loop runs; false when the scan did not end in time.
-    bool scan (int timeoutMs = 60000)
+    bool scan (int timeoutMs = test::hangTimeoutMs)
     {
         library->startScan ("VST3");
         return test::pumpUntil ([this] { return ! library->isScanning(); }, timeoutMs);
@@ -79,7 +79,7 @@ TEST (Scan, FindsThePluginsAndBlacklistsWhatFailsWithoutLoadingAnythingHere)
     ScanSetup setup;
     const auto loads = setup.home.home().getChildFile ("loads.log");
     const test::ScopedVariable logLoads ("ORVANTEL_FIXTURE_LOG", loads.getFullPathName());
-    setup.library->scanTimeoutMs = 2 * test::probeTimeoutMs; // ZamVerb takes its time
+    setup.library->scanTimeoutMs = test::probeTimeoutMs;
 
     juce::StringArray plugins, failing;
     for (const auto& bundle : { test::fixtures::gain(), test::fixtures::stereoOnly(), test::fixtures::delay() })
@@ -174,7 +174,8 @@ TEST (Scan, TheScannerEnvironmentVariableMakesItHangWhenItHoldsAnything)
     {
         const test::ScopedVariable variable ("ORVANTEL_ESCANER_CUELGA", c.value);
         ScanSetup setup;
-        setup.library->scanTimeoutMs = test::probeTimeoutMs;
+        if (c.hangs)
+            setup.library->scanTimeoutMs = test::probeTimeoutMs;
         const auto gain = setup.copy (test::fixtures::gain());
 
         const auto start = test::Clock::now();
@@ -207,7 +208,7 @@ TEST (Scan, StoppingDuringAHangingProbeIsQuickAndBlamesOnlyEarlierFailures)
         setup.library->searchPaths["VST3"] = first.getFullPathName() + ";" + setup.plugins.getFullPathName();
 
         setup.library->startScan ("VST3");
-        ASSERT_TRUE (test::pumpUntil ([&] { return setup.library->nowScanning() == hang; }, 20000));
+        ASSERT_TRUE (test::pumpUntil ([&] { return setup.library->nowScanning() == hang; }));
         test::pump (300); // the request is on its way, the scanner hangs
         ASSERT_TRUE (setup.library->isScanning());
 
@@ -217,9 +218,9 @@ TEST (Scan, StoppingDuringAHangingProbeIsQuickAndBlamesOnlyEarlierFailures)
             setup.library.reset();
         else
             setup.library->stopScan();
-        // Well under the scanner's own ending (8 s) and the library's 30 s wait, allowing for
-        // the sanitizers' slower process handling.
-        EXPECT_LT (test::secondsSince (start), 1.0 * ORVANTEL_TEST_SLOWNESS) << "by destruction " << byDestruction;
+        // Not a wait for the scanner's own ending (nor for the library's 30 s wait): the stop
+        // ended it.
+        EXPECT_LT (test::secondsSince (start), test::scannerOwnEndSeconds) << "by destruction " << byDestruction;
 
         ov::Library saved (listFile);
         EXPECT_EQ (saved.knownPlugins.getBlacklistedFiles(), juce::StringArray { crash }) << "by destruction " << byDestruction;
@@ -245,12 +246,13 @@ TEST (Scan, AMissingScannerFindsNothingBlamesNothingAndWaitsForNothing)
         if (juce::StringArray { "ZamCompX2", "ZamEQ2", "ZamGateX2", "ZaMaximX2" }.contains (bundle.getFileNameWithoutExtension()))
             setup.link (bundle);
 
+    // A probe time-out longer than the whole scan's wait: a scan that waited for it on any of
+    // the six files would not end in time.
+    setup.library->scanTimeoutMs = 2 * test::hangTimeoutMs;
     for (const auto& program : { setup.home.home().getChildFile ("missing"), notExecutable })
     {
         setup.library->scannerProgram = program;
-        const auto start = test::Clock::now();
-        ASSERT_TRUE (setup.scan());
-        EXPECT_LT (test::secondsSince (start), 3.0) << "six files, no wait of seconds for any";
+        ASSERT_TRUE (setup.scan (test::hangTimeoutMs));
         EXPECT_EQ (setup.library->knownPlugins.getNumTypes(), 0);
         EXPECT_TRUE (setup.library->knownPlugins.getBlacklistedFiles().isEmpty());
         EXPECT_EQ (setup.library->progress.load(), 1.0f);
@@ -303,7 +305,7 @@ TEST (Scan, StartsOnlyForAKnownFormatAndOnlyOnce)
 
     setup.library->startScan ("VST3");
     ASSERT_TRUE (setup.library->isScanning());
-    ASSERT_TRUE (test::pumpUntil ([&] { return setup.library->nowScanning() == hang; }, 20000));
+    ASSERT_TRUE (test::pumpUntil ([&] { return setup.library->nowScanning() == hang; }));
     auto* running = setup.library->scan.get();
     test::pump (100);
     setup.library->dispatchPendingMessages();
@@ -334,7 +336,7 @@ TEST (Scan, AFolderWithoutPluginsEndsAtOnceAndTheEndRunsOnce)
     setup.library->startScan ("VST3");
     auto* thread = setup.library->scan.get();
     const auto start = test::Clock::now();
-    while (thread->isThreadRunning() && test::secondsSince (start) < 10.0)
+    while (thread->isThreadRunning() && test::secondsSince (start) * 1000.0 < test::hangTimeoutMs)
         juce::Thread::sleep (2);
     EXPECT_FALSE (listFile.exists());
     EXPECT_EQ (setup.library->progress.load(), 1.0f);

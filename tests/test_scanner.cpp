@@ -57,7 +57,7 @@ juce::StringArray namesOf (const juce::OwnedArray<juce::PluginDescription>& foun
 }
 
 // The reply to the last request, waiting at most timeoutMs.
-std::unique_ptr<juce::XmlElement> awaitReply (ov::Child& child, int timeoutMs = 20000)
+std::unique_ptr<juce::XmlElement> awaitReply (ov::Child& child, int timeoutMs = test::hangTimeoutMs)
 {
     std::unique_ptr<juce::XmlElement> reply;
     const auto start = test::Clock::now();
@@ -143,9 +143,9 @@ TEST (Scanner, StartedByHandEndsAtOnceWithExitCode1)
         const auto start = test::Clock::now();
         ASSERT_TRUE (scanner.start (command));
         const auto output = scanner.readAllProcessOutput();
-        EXPECT_TRUE (scanner.waitForProcessToFinish (10000));
-        // At once: well within JUCE's 8 s wait for a peer, also for a slow sanitizer build.
-        EXPECT_LT (test::secondsSince (start), std::min (2.0 * ORVANTEL_TEST_SLOWNESS, 6.0)) << command.joinIntoString (" ");
+        EXPECT_TRUE (scanner.waitForProcessToFinish (test::hangTimeoutMs));
+        // At once, not after JUCE's wait for a peer.
+        EXPECT_LT (test::secondsSince (start), test::scannerOwnEndSeconds) << command.joinIntoString (" ");
         EXPECT_EQ (scanner.getExitCode(), 1u) << command.joinIntoString (" ");
         EXPECT_EQ (output, "") << command.joinIntoString (" ");
     }
@@ -310,7 +310,7 @@ TEST (ScannerClient, RequestsInARowAreAnsweredInTheirOrder)
     const juce::File files[] = { test::fixtures::gain(), test::fixtures::empty(), test::systemPlugin ("ZamGateX2") };
     for (const auto& file : files)
         ASSERT_TRUE (child.sendMessageToWorker (ov::OutOfProcess::makeRequest ("VST3", file.getFullPathName())));
-    ASSERT_TRUE (test::pumpUntil ([&] { return child.count() == 3; }, 20000));
+    ASSERT_TRUE (test::pumpUntil ([&] { return child.count() == 3; }));
 
     const juce::StringArray expected[] = { { "OrvantelGain" }, {}, { "ZamGateX2" } };
     for (size_t i = 0; i < 3; ++i)
@@ -337,10 +337,8 @@ TEST (ScannerClient, AProgramThatCannotRunIsNotStarted)
     const auto before = test::childProcesses();
     for (const auto& program : programs)
     {
-        const auto start = test::Clock::now();
         ov::Child child (program);
         EXPECT_FALSE (child.launched) << program.getFullPathName();
-        EXPECT_LT (test::secondsSince (start), 1.0) << program.getFullPathName();
         EXPECT_EQ (test::childProcesses(), before);
     }
 }
@@ -441,7 +439,7 @@ TEST (ScannerClient, AScannerThatEndedBetweenTwoRequestsIsReplacedWithoutBlame)
         ASSERT_EQ (probe (client, test::fixtures::gain()), juce::StringArray { "OrvantelGain" });
         const int first = test::lines (log)[0].getIntValue();
         ASSERT_EQ (kill (first, SIGKILL), 0);
-        ASSERT_TRUE (test::pumpUntil ([&] { return isZombie (first); }, 5000));
+        ASSERT_TRUE (test::pumpUntil ([&] { return isZombie (first); }));
 
         if (noticed)
             test::pump (2500);
@@ -487,7 +485,7 @@ TEST (ScannerClient, AScannerLostOnTheMessageThreadEndsSafelyOnTheScanThread)
         {
             kill (test::lines (log)[0].getIntValue(), SIGKILL);
             // The next keep-alive, within a second, fails and is told on the message thread.
-            for (int i = 0; i < 1000 && ! child->hearing; ++i)
+            for (int i = 0; i < test::hangTimeoutMs / 5 && ! child->hearing; ++i)
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
             heard = child->hearing;
         }

@@ -2,7 +2,7 @@
 #include "engine/AppSettings.h"
 #include "engine/Platform.h"
 #include "tests/TestHost.h"
-#include "tests/XmlTesting.h"
+#include "tests/helpers/XmlTesting.h"
 
 #include <gtest/gtest.h>
 

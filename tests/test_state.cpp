@@ -1,7 +1,7 @@
 // The state blob a host keeps in its project.
 #include "engine/PluginProcessor.h"
 #include "tests/TestHost.h"
-#include "tests/XmlTesting.h"
+#include "tests/helpers/XmlTesting.h"
 #include "tests/helpers/ProcessorRig.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // band slots with hosted plug-ins and their states.
 #include "tests/Slots.h"
 #include "tests/TestHost.h"
-#include "tests/XmlTesting.h"
+#include "tests/helpers/XmlTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +22,6 @@ juce::AudioBuffer<float> playNoise (test::PluginHost& host, int blocks)
     }
     return all;
 }
-
-constexpr bool fullSpeed =
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    false;
-#else
-    true;
-#endif
 
 void expectFiniteAndAudible (const juce::AudioBuffer<float>& audio)
 {
@@ -244,8 +237,10 @@ TEST (StatePlugin, SlotNamedManyTimesIsCreatedOnceFromItsLastMention)
 // with the plug-in keeping its parameters; and a state that ends in a forged size of JUCE's own
 // data ("JUCEPrivateData"), for which JUCE's VST3 wrapper hands ORVANTEL a size of 2 GB, nearly
 // all of which the state's header claims for its text: the text up to its end is read, and no
-// further. Each at once, on the host's thread, here one with a stack as small as a thread's on
-// Windows (on Windows the test's own); the plug-in plays on.
+// further (a copy of the 2 GB that the size claims would read far past the state, and end the
+// test process). Each on the host's thread, here one with a stack as small as a thread's on
+// Windows (on Windows the test's own); the plug-in plays on. (How fast the deep one is refused:
+// bench/bench_state.cpp.)
 TEST (StatePlugin, DamagedProjectsLeaveTheHostUpAndThePluginPlaying)
 {
     test::TemporaryHome home;
@@ -301,18 +296,7 @@ TEST (StatePlugin, DamagedProjectsLeaveTheHostUpAndThePluginPlaying)
     {
         SCOPED_TRACE (what);
         const auto project = test::PluginHost::wrappedState (state);
-        double milliseconds = 0.0;
-        ASSERT_TRUE (test::runOnSmallStack ([&] {
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            host->setStateInformation (project.getData(), (int) project.getSize());
-            milliseconds = juce::Time::getMillisecondCounterHiRes() - start;
-        }));
-        // One pass over the text: bounded in the builds that run at full speed (Wine a little
-        // slower); the sanitizers' run several times slower, and unevenly under load.
-        if (fullSpeed)
-        {
-            EXPECT_LT (milliseconds, 100.0 * ORVANTEL_TEST_SLOWNESS);
-        }
+        ASSERT_TRUE (test::runOnSmallStack ([&] { host->setStateInformation (project.getData(), (int) project.getSize()); }));
 
         for (int i = 0; i < values.size(); ++i)
             EXPECT_EQ (host->getParameters()[i]->getCurrentValueAsText(), values[i]) << host->getParameters()[i]->getName (100);

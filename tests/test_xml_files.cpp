@@ -7,7 +7,7 @@
 #include "look/ThemeFiles.h"
 #include "tests/Slots.h"
 #include "tests/TestHost.h"
-#include "tests/XmlTesting.h"
+#include "tests/helpers/XmlTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -344,6 +344,24 @@ juce::TooltipWindow* findShownTooltip()
     return nullptr;
 }
 
+bool hoverPastTheTipDelay (ui::TipsWindow& tips, juce::Component& c, int delayMs)
+{
+    // The tips window asks showTips at every look, on JUCE's approximate clock, and shows a tip
+    // at a look more than the delay after the first one at c.
+    std::vector<juce::uint32> looks;
+    const auto showTips = tips.showTips;
+    tips.showTips = [&] {
+        auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+        if (under == &c || c.isParentOf (under))
+            looks.push_back (juce::Time::getApproximateMillisecondCounter());
+        return showTips == nullptr || showTips();
+    };
+    move (c, centreOf (c));
+    const bool looked = pumpUntil ([&] { return ! looks.empty() && looks.back() > looks.front() + (juce::uint32) delayMs; });
+    tips.showTips = showTips;
+    return looked;
+}
+
 juce::AlertWindow* findAlert()
 {
     return frontMost<juce::AlertWindow>();

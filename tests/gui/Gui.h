@@ -4,6 +4,7 @@
 // mouse and keys through their window's peer as the system would drive them, and read back as
 // pixels and as the texts they draw. See tests/gui/README.md.
 
+#include "look/TipsWindow.h"
 #include "tests/gui/TextRecorder.h"
 #include "tests/helpers/MessageLoop.h"
 
@@ -19,10 +20,10 @@ namespace gui
 // keeps menus open only while one of the process's windows has the focus.
 void show (juce::Component& c, juce::Point<int> topLeft = { 40, 40 });
 
-// Runs the message loop for ms milliseconds, or until done() holds (false on time-out): the tests'
-// own pump and pumpUntil, with the window tests' shorter default wait.
+// Runs the message loop for ms milliseconds and what was posted by then, or until done() holds
+// (false when a hang ran out the time): the tests' own pump and pumpUntil.
 inline void pump (int ms = 20) { test::pump (ms); }
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000) { return test::pumpUntil (done, timeoutMs); }
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = test::hangTimeoutMs) { return test::pumpUntil (done, timeoutMs); }
 
 // Closes what tests leave open: menus, alert windows, call-out boxes; lets go of the mouse and
 // moves the system's pointer back to the display's far corner, away from every window.
@@ -89,6 +90,10 @@ const DrawnText* findText (const std::vector<DrawnText>& texts, const juce::Stri
 juce::Component* findOpenMenu();
 // A tooltip window that is showing a tip, or nullptr.
 juce::TooltipWindow* findShownTooltip();
+// Hovers over c and runs the message loop until the tips window, whose tips wait delayMs, has
+// looked at c once more than delayMs after it first did: a tip for c it would have shown by then
+// (whether one shows is the caller's to check). False on a hang.
+bool hoverPastTheTipDelay (ui::TipsWindow& tips, juce::Component& c, int delayMs);
 // The front-most alert window (juce::AlertWindow::showAsync and friends), or nullptr.
 juce::AlertWindow* findAlert();
 // The front-most call-out box, or nullptr.

@@ -1,4 +1,7 @@
 #include "tests/gui/XDisplay.h"
+#include "tests/helpers/MessageLoop.h"
+
+#include <juce_core/juce_core.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,10 +15,20 @@ namespace gui::xdisplay
 {
 namespace
 {
-// The tests' own connection, beside JUCE's.
+// The tests' own connection, beside JUCE's. A server that a busy machine keeps from taking the
+// connection at once is asked again, until a hang would have ended the wait.
 Display* connection()
 {
-    static Display* const display = XOpenDisplay (nullptr);
+    static Display* const display = [] {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) test::hangTimeoutMs;
+        auto* d = XOpenDisplay (nullptr);
+        while (d == nullptr && juce::Time::getMillisecondCounter() < end)
+        {
+            juce::Thread::sleep (100);
+            d = XOpenDisplay (nullptr);
+        }
+        return d;
+    }();
     return display;
 }
 

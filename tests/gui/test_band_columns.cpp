@@ -108,7 +108,7 @@ TEST_F (Columns, SlotStatesInBothLanguages)
         SCOPED_TRACE ("a tip as the mouse finds it");
         gui::saveScreenshot (*frame, "band-columns/slot-states");
         gui::move (slot (0, 2), nameOf (slot (0, 2)));
-        ASSERT_TRUE (gui::pumpUntil ([] { return gui::findShownTooltip() != nullptr; }, 2000));
+        ASSERT_TRUE (gui::pumpUntil ([] { return gui::findShownTooltip() != nullptr; }));
         EXPECT_NE (gui::findText (gui::textsOf (*gui::findShownTooltip()), utf8 ("× = remove")), nullptr);
         gui::saveScreenshot (gui::screenSnapshot (frame->getScreenBounds()), "band-columns/slot-tip");
     }
@@ -290,7 +290,7 @@ TEST_F (Columns, ARefusedCopyShowsItsErrorInTheTargetsHeaderForThreeSeconds)
     EXPECT_EQ (gui::findText (texts, "> 2.5 kHz"), nullptr) << "the error takes the range's place";
     gui::saveScreenshot (*frame, "band-columns/refused-copy");
 
-    ASSERT_TRUE (gui::pumpUntil ([&] { return column (2).errorText.isEmpty(); }, 6000));
+    ASSERT_TRUE (gui::pumpUntil ([&] { return column (2).errorText.isEmpty(); }));
     EXPECT_GE (juce::Time::getMillisecondCounter() - shownAt, 2900u);
     EXPECT_NE (gui::findText (gui::textsOf (column (2)), "> 2.5 kHz"), nullptr);
 }

@@ -53,7 +53,7 @@ TEST_F (Editor, OpensAtTheRememberedScaleWithinTheScreen)
         EXPECT_NEAR (e.body.getTransform().mat00, c.width / (double) w, 1e-6);
         EXPECT_NEAR (e.body.getTransform().mat11, c.width / (double) w, 1e-6);
 
-        gui::pump (100); // the timer keeps the layout
+        ASSERT_TRUE (test::pumpTimerTicks (OrvantelEditor::timerIntervalMs, 3)); // the timer keeps the layout
         EXPECT_EQ (e.getWidth(), c.width);
     }
 }
@@ -157,7 +157,7 @@ TEST_F (Editor, ChoicesThatAreNotNumbersReadAsTheDefaults)
     EXPECT_EQ (e.getWidth(), 960);
     EXPECT_EQ (e.modeBox.getSelectedId(), 1);
     gui::show (*frame);
-    gui::pump (100);
+    ASSERT_TRUE (test::pumpTimerTicks (OrvantelEditor::timerIntervalMs, 3));
     EXPECT_EQ (e.shownBands, 3);
     gui::click (e.languageButton);
     EXPECT_EQ (e.modeBox.getSelectedId(), 1);
@@ -477,12 +477,12 @@ TEST_F (Editor, TipsOffLeaveOnlyTheTipsButtonsTip)
     gui::move (*frame, { frame->getWidth() / 2, frame->getHeight() / 2 });
     gui::pump (700);
 
-    gui::move (e.bypassButton, gui::centreOf (e.bypassButton));
-    EXPECT_FALSE (gui::pumpUntil ([] { return gui::findShownTooltip() != nullptr; }, 1200)) << "a tip while tips are off";
+    ASSERT_TRUE (gui::hoverPastTheTipDelay (e.tipsWindow, e.bypassButton, 600));
+    EXPECT_EQ (gui::findShownTooltip(), nullptr) << "a tip while tips are off";
 
     // Tips never show where the last press was.
     gui::move (e.tipsButton, gui::centreOf (e.tipsButton).translated (4, 3));
-    ASSERT_TRUE (gui::pumpUntil ([] { return gui::findShownTooltip() != nullptr; }, 1500));
+    ASSERT_TRUE (gui::pumpUntil ([] { return gui::findShownTooltip() != nullptr; }));
     EXPECT_NE (gui::findText (gui::textsOf (*gui::findShownTooltip()), "Turns the tips on or off"), nullptr);
     EXPECT_EQ (gui::findShownTooltip()->getParentComponent(), &e);
 
@@ -710,7 +710,7 @@ TEST_F (Editor, Screenshots)
     gui::saveScreenshot (*frame, "window-frame/bypass-delta-on");
 
     gui::move (e.modeBox, gui::centreOf (e.modeBox));
-    ASSERT_TRUE (gui::pumpUntil ([] { return gui::findShownTooltip() != nullptr; }, 2000));
+    ASSERT_TRUE (gui::pumpUntil ([] { return gui::findShownTooltip() != nullptr; }));
     gui::pump (100);
     gui::saveScreenshot (*frame, "window-frame/tooltip");
 }

@@ -130,7 +130,7 @@ TEST_F (KnobDrawing, ValuesOutOfRangeAreClampedAndReturnAtOnce)
     const auto atZero = drawn (0.0f, 0.0f), atOne = drawn (1.0f, 0.0f);
     const auto withMarkAtOne = drawn (0.5f, 1.0f), withoutMark = drawn (0.5f, 0.0f);
 
-    const gui::Watchdog watchdog (2000, "drawing knobs with values out of range");
+    const gui::Watchdog watchdog (test::hangTimeoutMs, "drawing knobs with values out of range");
     struct Case
     {
         float value;

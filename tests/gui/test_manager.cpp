@@ -10,6 +10,7 @@
 #include "tests/gui/PluginLists.h"
 #include "window/BandNames.h"
 
+#include <csignal>
 #include <optional>
 
 namespace
@@ -431,15 +432,13 @@ TEST_F (Manager, ScanShowsItsProgressBlacklistsTheFailuresAndRetryTakesOneOff)
     if (test::forkedScannersMayHang)
         GTEST_SKIP() << "every scanner of the scan must start (see forkedScannersMayHang)";
     const auto failing = fillThePluginFolder();
-    library.scanTimeoutMs = 2 * test::probeTimeoutMs; // ZamVerb takes its time
     open();
     auto& m = manager();
     gui::click (m.openFinderButton);
 
     gui::click (m.scanButton);
     ASSERT_TRUE (library.isScanning());
-    ASSERT_TRUE (gui::pumpUntil ([&] { return library.nowScanning().isNotEmpty() && ! m.scanButton.isVisible(); },
-                                 20000));
+    ASSERT_TRUE (gui::pumpUntil ([&] { return library.nowScanning().isNotEmpty() && ! m.scanButton.isVisible(); }));
     EXPECT_EQ (visibleControls (m), (juce::StringArray { "format", "favourites", "collection", "finder", "close",
                                                          "update", "folders", "add", "remove", "blacklist", "retry",
                                                          "abort", "progress" }));
@@ -502,7 +501,7 @@ TEST_F (Manager, ScanShowsItsProgressBlacklistsTheFailuresAndRetryTakesOneOff)
     gui::doubleClick (m.blacklistList, rowPoint (rowTexts (*m.blacklistRows).indexOf (hang), 100));
     ASSERT_TRUE (gui::pumpUntil ([&] { return m.blacklistRows->getNumRows() == 1; }));
     gui::click (m.scanButton);
-    ASSERT_TRUE (gui::pumpUntil ([&] { return library.nowScanning() == hang; }, 20000));
+    ASSERT_TRUE (gui::pumpUntil ([&] { return library.nowScanning() == hang; }));
     ASSERT_TRUE (library.isScanning());
     const auto crash = plugins.getChildFile ("OrvantelCrash.vst3").getFullPathName();
     ASSERT_EQ (rowTexts (*m.blacklistRows), juce::StringArray { crash }) << "failures are blacklisted at the end";
@@ -532,14 +531,14 @@ TEST_F (Manager, AbortComesBackAtOnceAndBlamesOnlyEarlierFailures)
     auto& m = manager();
     gui::click (m.openFinderButton);
     gui::click (m.scanButton);
-    ASSERT_TRUE (gui::pumpUntil ([&] { return library.nowScanning() == hang; }, 20000));
+    ASSERT_TRUE (gui::pumpUntil ([&] { return library.nowScanning() == hang; }));
     gui::pump (300); // the request is on its way, the scanner hangs
     ASSERT_TRUE (library.isScanning());
     EXPECT_TRUE (drawn ("OrvantelHang.vst3")) << "the status names the file";
 
     const auto start = test::Clock::now();
     gui::click (m.abortButton);
-    EXPECT_LT (test::secondsSince (start), 1.0 * ORVANTEL_TEST_SLOWNESS);
+    EXPECT_LT (test::secondsSince (start), test::scannerOwnEndSeconds) << "the abort ended the hanging scanner";
     EXPECT_FALSE (library.isScanning());
     EXPECT_TRUE (m.scanButton.isVisible());
     EXPECT_FALSE (m.abortButton.isVisible());
@@ -574,13 +573,15 @@ TEST_F (Manager, ScansEndOverLinkedFoldersAndStopDuringALongWalk)
                 ASSERT_TRUE (tree.getChildFile (juce::String (i)).getChildFile (juce::String (j)).createDirectory());
         library.searchPaths["VST3"] = tree.getFullPathName();
 
+        // Aborted right after the start, long before the walk could end. A walk that went on
+        // to its end would have read its last folder, whose time of last access would then be
+        // later than its making (the file system notes a first read after a change).
         gui::click (m.scanButton);
         ASSERT_TRUE (library.isScanning());
-        gui::pump (100);
-        const auto start = test::Clock::now();
         gui::click (m.abortButton);
-        EXPECT_LT (test::secondsSince (start), 1.0 * ORVANTEL_TEST_SLOWNESS);
         EXPECT_FALSE (library.isScanning());
+        const auto last = tree.getChildFile ("99").getChildFile ("99");
+        EXPECT_EQ (last.getLastAccessTime(), last.getLastModificationTime()) << "the walk went on to its end";
         EXPECT_TRUE (m.scanButton.isVisible());
     }
 }
@@ -894,7 +895,7 @@ TEST_F (Manager, FinderTooltipsInBothLanguages)
 
     // A row's tip shows as the pointer rests on the folder list.
     gui::move (m.folderList, rowPoint (0, 100));
-    ASSERT_TRUE (gui::pumpUntil ([] { return gui::findShownTooltip() != nullptr; }, 4000));
+    ASSERT_TRUE (gui::pumpUntil ([] { return gui::findShownTooltip() != nullptr; }));
     auto* underMouse = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
     ASSERT_NE (underMouse, nullptr);
     EXPECT_EQ (gui::findShownTooltip()->getTipFor (*underMouse), "Folders that get scanned; choose one and press REMOVE");
@@ -927,12 +928,12 @@ TEST_F (Manager, WhileAFileIsProbedTheStatusNamesItAndAnAddedFolderWaitsForTheNe
     const auto hang = copy (test::fixtures::hang(), plugins);
     const auto later = home.home().getChildFile ("later");
     copy (test::fixtures::gain(), later);
-    library.scanTimeoutMs = 4 * test::probeTimeoutMs; // time to look while it hangs
+    library.scanTimeoutMs = 2 * test::hangTimeoutMs; // time to look while it hangs
     open();
     auto& m = manager();
     gui::click (m.openFinderButton);
     gui::click (m.scanButton);
-    ASSERT_TRUE (gui::pumpUntil ([&] { return library.nowScanning() == hang; }, 20000));
+    ASSERT_TRUE (gui::pumpUntil ([&] { return library.nowScanning() == hang; }));
     gui::pump (50);
     ASSERT_TRUE (library.isScanning());
     EXPECT_FALSE (m.formatBox.isEnabled());
@@ -990,7 +991,10 @@ TEST_F (Manager, WhileAFileIsProbedTheStatusNamesItAndAnAddedFolderWaitsForTheNe
     EXPECT_EQ (rowTexts (*m.folderRows), (juce::StringArray { plugins.getFullPathName(), later.getFullPathName() }));
     EXPECT_EQ (storedPathsValue (library.listFile),
                std::optional<juce::String> (plugins.getFullPathName() + ";" + later.getFullPathName()));
-    ASSERT_TRUE (waitForTheScanToEnd (30000 * ORVANTEL_TEST_SLOWNESS));
+    // Looked at: the hanging scanner ends, as if it had crashed, and its file fails.
+    for (const auto pid : test::childProcesses())
+        kill (pid, SIGKILL);
+    ASSERT_TRUE (waitForTheScanToEnd (test::hangTimeoutMs));
     gui::pump (100);
     EXPECT_EQ (library.knownPlugins.getNumTypes(), 0) << "the added folder waits for the next scan";
     EXPECT_EQ (rowTexts (*m.blacklistRows), juce::StringArray { hang });
@@ -1155,7 +1159,7 @@ TEST_F (ManagerBands, TheWindowClosesAManagerWhoseBandLeftPlay)
         // As automation sets it: the parameter, from the host's side.
         setBands (c.to);
         ASSERT_TRUE (gui::pumpUntil ([&] { return e.shownBands == c.to && processor.host.numBands == c.to; }));
-        gui::pump (2 * OrvantelEditor::timerIntervalMs);
+        ASSERT_TRUE (test::pumpTimerTicks (OrvantelEditor::timerIntervalMs, 3));
         EXPECT_EQ (m.isVisible(), c.staysOpen);
         if (c.band == 3)
             gui::saveScreenshot (*frame, "manager/band-4-gone");

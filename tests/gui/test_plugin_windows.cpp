@@ -63,13 +63,11 @@ TEST_F (Windows, AJucePluginsEditorOpensCentredAtItsSizeAndRunsOnThisMessageLoop
     EXPECT_LE (w->getScreenBounds().getCentre().getDistanceFrom (screenCentre()), 1);
 
     // The plug-in's own timer runs only when this thread's message loop does.
-    gui::pump (600);
+    EXPECT_TRUE (gui::pumpUntil ([&] { return linesIn (log.getFile()) >= 3; }));
     const int afterPumping = linesIn (log.getFile());
-    EXPECT_GE (afterPumping, 3);
     juce::Thread::sleep (500);
     EXPECT_EQ (linesIn (log.getFile()), afterPumping);
-    gui::pump (400);
-    EXPECT_GT (linesIn (log.getFile()), afterPumping);
+    EXPECT_TRUE (gui::pumpUntil ([&] { return linesIn (log.getFile()) > afterPumping; }));
     gui::saveScreenshot (gui::displaySnapshot (w->getScreenBounds()), "band-columns/gain-window");
 
     // A second click brings the same window forward.
@@ -163,7 +161,7 @@ TEST_F (Windows, FollowTheirPluginsInTheBandAndCloseWhenTheyLeave)
         SCOPED_TRACE ("reordered in the band: the windows follow");
         dragSlot (slot (0, 1), slot (0, 5), gui::centreOf (slot (0, 5)));
         ASSERT_EQ (record (0, 5).instance.get(), gain);
-        ASSERT_TRUE (gui::pumpUntil ([&] { return window (0, 5) == gainWindow && window (0, 2) == delayWindow; }, 1000));
+        ASSERT_TRUE (gui::pumpUntil ([&] { return window (0, 5) == gainWindow && window (0, 2) == delayWindow; }));
         EXPECT_EQ (window (0, 1), nullptr);
         EXPECT_EQ (window (0, 3), nullptr);
 
@@ -177,7 +175,7 @@ TEST_F (Windows, FollowTheirPluginsInTheBandAndCloseWhenTheyLeave)
         SCOPED_TRACE ("copied to another band: the window stays with the source");
         dragSlot (slot (0, 2), slot (1, 4), gui::centreOf (slot (1, 4)));
         ASSERT_NE (record (1, 4).instance, nullptr);
-        gui::pump (400);
+        ASSERT_TRUE (test::pumpTimerTicks (OrvantelEditor::timerIntervalMs, 3)); // the editor's ticks
         EXPECT_EQ (window (0, 2), delayWindow);
         EXPECT_EQ (window (1, 4), nullptr);
     }
@@ -195,7 +193,7 @@ TEST_F (Windows, FollowTheirPluginsInTheBandAndCloseWhenTheyLeave)
         ASSERT_NE (highs, nullptr);
         setBands (2);
         ASSERT_TRUE (gui::pumpUntil ([&] { return ! column (2).isVisible(); }));
-        gui::pump (400);
+        ASSERT_TRUE (test::pumpTimerTicks (OrvantelEditor::timerIntervalMs, 3)); // the editor's ticks
         EXPECT_EQ (window (2, 0), highs);
         setBands (3);
         ASSERT_TRUE (gui::pumpUntil ([&] { return column (2).isVisible(); }));
@@ -209,7 +207,7 @@ TEST_F (Windows, FollowTheirPluginsInTheBandAndCloseWhenTheyLeave)
         processor.getStateInformation (state);
         processor.setStateInformation (state.getData(), (int) state.getSize());
         ASSERT_NE (record (2, 0).instance, nullptr);
-        ASSERT_TRUE (gui::pumpUntil ([&] { return window (2, 0) == nullptr; }, 1000));
+        ASSERT_TRUE (gui::pumpUntil ([&] { return window (2, 0) == nullptr; }));
         EXPECT_EQ (position (2, 0), juce::Point<int> (500, 100));
         EXPECT_EQ (windowsOnTheDesktop(), 0);
     }
@@ -227,7 +225,7 @@ TEST_F (Windows, FollowTheirPluginsInTheBandAndCloseWhenTheyLeave)
         EXPECT_EQ (position (0, 5), juce::Point<int> (80, 600));
 
         open (0, 3);
-        gui::pump (300);
+        ASSERT_TRUE (test::pumpTimerTicks (OrvantelEditor::timerIntervalMs, 3));
         EXPECT_EQ (windowsOnTheDesktop(), 0);
         auto* again = openFromItsSlot (2, 0);
         ASSERT_NE (again, nullptr);
@@ -271,9 +269,9 @@ TEST_F (Windows, LatencyLabel)
     ASSERT_TRUE (gui::pumpUntil ([&] { return processor.getLatencySamples() == 256; }));
 
     auto& e = open (0, 3);
-    EXPECT_TRUE (gui::pumpUntil ([&] { return e.latencyLabel.getText() == "5.3 ms"; }, 1000)) << e.latencyLabel.getText();
+    EXPECT_TRUE (gui::pumpUntil ([&] { return e.latencyLabel.getText() == "5.3 ms"; })) << e.latencyLabel.getText();
     gui::click (e.languageButton);
-    EXPECT_TRUE (gui::pumpUntil ([&] { return e.latencyLabel.getText() == "5,3 ms"; }, 1000)) << e.latencyLabel.getText();
+    EXPECT_TRUE (gui::pumpUntil ([&] { return e.latencyLabel.getText() == "5,3 ms"; })) << e.latencyLabel.getText();
     gui::click (e.languageButton);
 
     frame.reset();
@@ -282,7 +280,7 @@ TEST_F (Windows, LatencyLabel)
     prepare (48000.0);
     ASSERT_EQ (processor.getLatencySamples(), 9216);
     auto& linear = open (0, 3);
-    EXPECT_TRUE (gui::pumpUntil ([&] { return linear.latencyLabel.getText() == "192 ms"; }, 1000)) << linear.latencyLabel.getText();
+    EXPECT_TRUE (gui::pumpUntil ([&] { return linear.latencyLabel.getText() == "192 ms"; })) << linear.latencyLabel.getText();
 }
 
 TEST_F (Windows, TwoEditorsOfTheModuleFollowOneThemeAndOneTipsSetting)
@@ -306,7 +304,7 @@ TEST_F (Windows, TwoEditorsOfTheModuleFollowOneThemeAndOneTipsSetting)
     e.refreshColours();
     const auto columnPanel = [] (OrvantelEditor& editor) { return gui::hex (gui::colourAt (*editor.columns[0], 150, 3)); };
     EXPECT_EQ (columnPanel (e), "ff402030");
-    EXPECT_TRUE (gui::pumpUntil ([&] { return f.seenGeneration == ui::Palette::generation.load(); }, 500));
+    EXPECT_TRUE (gui::pumpUntil ([&] { return f.seenGeneration == ui::Palette::generation.load(); }));
     EXPECT_EQ (columnPanel (f), "ff402030");
     EXPECT_EQ (gui::hex (f.latencyLabel.findColour (juce::Label::textColourId)), "ff20e040");
 
@@ -315,5 +313,5 @@ TEST_F (Windows, TwoEditorsOfTheModuleFollowOneThemeAndOneTipsSetting)
     ASSERT_TRUE (f.tipsButton.getToggleState());
     gui::click (e.tipsButton);
     EXPECT_FALSE (AppSettings::tipsEnabled());
-    EXPECT_TRUE (gui::pumpUntil ([&] { return ! f.tipsButton.getToggleState(); }, 500));
+    EXPECT_TRUE (gui::pumpUntil ([&] { return ! f.tipsButton.getToggleState(); }));
 }

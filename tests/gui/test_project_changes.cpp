@@ -25,9 +25,14 @@ namespace
 {
 namespace xdisplay = gui::xdisplay;
 
-constexpr int noticeTimeoutMs = 2000 * ORVANTEL_TEST_SLOWNESS;
-// Long enough for many ticks of the plug-in's 10 ms timer.
+// Long enough for many ticks of the plug-in's 10 ms timer: at least as long, and at least as many
+// ticks of a 10 ms timer of this process, however seldom a busy machine lets the loop turn.
 constexpr int quietMs = 300;
+
+void pumpQuietly (int ms)
+{
+    ASSERT_TRUE (test::pumpTimerTicks (10, ms / 10));
+}
 
 // The hosted ORVANTEL's "project modified" notices, and those that came off the message thread.
 struct Notices : juce::AudioProcessorListener
@@ -349,7 +354,7 @@ struct ProjectChanges : gui::Test
     // Waits for a notice after the first `before`; then lets any that follow with it arrive.
     bool noticeAfter (int before)
     {
-        const bool came = gui::pumpUntil ([&] { return notices.count.load() > before; }, noticeTimeoutMs);
+        const bool came = gui::pumpUntil ([&] { return notices.count.load() > before; });
         gui::pump (100);
         return came;
     }
@@ -358,7 +363,7 @@ struct ProjectChanges : gui::Test
     bool quiet (int ms = quietMs)
     {
         const int before = notices.count.load();
-        gui::pump (ms);
+        pumpQuietly (ms);
         return notices.count.load() == before;
     }
 };
@@ -485,7 +490,7 @@ TEST_F (ProjectChanges, PlayingLookingAndRestoringLeaveTheProjectUnmodified)
         const auto start = meter();
         {
             Playing playing (host);
-            EXPECT_TRUE (gui::pumpUntil ([&] { return playing.blocks.load() >= 200; }, 5000 * ORVANTEL_TEST_SLOWNESS));
+            EXPECT_TRUE (gui::pumpUntil ([&] { return playing.blocks.load() >= 200; }));
         }
         EXPECT_NE (meter(), start) << "the meter moves";
     };
@@ -543,7 +548,7 @@ TEST_F (ProjectChanges, PlayingLookingAndRestoringLeaveTheProjectUnmodified)
         SCOPED_TRACE (c.what);
         const int before = notices.count.load();
         c.act();
-        gui::pump (quietMs);
+        pumpQuietly (quietMs);
         EXPECT_EQ (notices.count.load(), before) << "a notice";
         EXPECT_EQ (saved(), c.slots);
         if (frame != nullptr)

@@ -187,7 +187,7 @@ TEST_F (ThemeEditor, PickerChangesGoLiveEverywhere)
     EXPECT_TRUE (gui::pumpUntil ([&] { return headerPixel (*frame) == panel; })) << gui::hex (headerPixel (*frame));
     EXPECT_EQ (gui::hex (e.look.findColour (juce::PopupMenu::backgroundColourId)), gui::hex (panel));
     // The window's corners take it at its next check, every 250 ms.
-    EXPECT_TRUE (gui::pumpUntil ([&] { return e.themeWindow->getBackgroundColour() == panel; }, 1000))
+    EXPECT_TRUE (gui::pumpUntil ([&] { return e.themeWindow->getBackgroundColour() == panel; }))
         << gui::hex (e.themeWindow->getBackgroundColour());
 
     // The accent by its red slider, dragged to the end: SAVE's text follows.
@@ -487,12 +487,12 @@ TEST_F (ThemeEditor, FolderButtonGivesTheOpenerThePathAlone)
         gui::click (te->folderButton);
         const auto folder = oddHome.getChildFile ("Documents/Quimerafonte/Temas");
         EXPECT_TRUE (folder.isDirectory());
-        ASSERT_TRUE (gui::pumpUntil ([&] { return fakeOpener.log.existsAsFile(); }, 5000));
+        ASSERT_TRUE (gui::pumpUntil ([&] { return fakeOpener.log.existsAsFile(); }));
         EXPECT_EQ (fakeOpener.log.loadFileAsString(), "1\n" + folder.getFullPathName() + "\n");
         for (auto& place : { base, oddHome, home.home(), workingDirectory })
             for (auto* name : { "x", "y" })
                 EXPECT_FALSE (place.getChildFile (name).exists()) << place.getFullPathName() << " " << name;
-        EXPECT_TRUE (gui::pumpUntil ([] { return gui::zombieChildren() == 0; }, 2000));
+        EXPECT_TRUE (gui::pumpUntil ([] { return gui::zombieChildren() == 0; }));
         EXPECT_NE (editor().themeEditor, nullptr) << "the editor stays";
         EXPECT_EQ (gui::hexOf (ui::Palette::colours()), colours);
         frame.reset();

@@ -3,7 +3,7 @@
 #include "tests/gui/FakeOpener.h"
 #include "tests/gui/GuiTest.h"
 #include "tests/gui/Watchdog.h"
-#include "tests/XmlTesting.h"
+#include "tests/helpers/XmlTesting.h"
 
 #include <fstream>
 #include <sys/stat.h>
@@ -292,7 +292,7 @@ TEST_F (ThemeFiles, FilesThatWouldBlockOrNeverEndReadAsNone)
     const auto generation = ui::Palette::generation.load();
     for (auto& file : { systemFifo, nested, lowerCase, fifoTheme, zeroLink, directory })
     {
-        const gui::Watchdog watchdog (2000, ("reading " + file.getFileName()).toStdString());
+        const gui::Watchdog watchdog (test::hangTimeoutMs, ("reading " + file.getFileName()).toStdString());
         EXPECT_FALSE (readThemeFile (file).has_value()) << file.getFileName();
         EXPECT_FALSE (applyThemeFile (appSettings, file)) << file.getFileName();
     }
@@ -474,7 +474,7 @@ TEST_F (ThemeFiles, OpensTheFolderWithThePathAsItsOwnArgument)
 
     openThemesFolder();
     EXPECT_TRUE (folder.isDirectory());
-    ASSERT_TRUE (gui::pumpUntil ([&] { return log.existsAsFile(); }, 5000));
+    ASSERT_TRUE (gui::pumpUntil ([&] { return log.existsAsFile(); }));
     EXPECT_EQ (log.loadFileAsString(), "1\n" + folder.getFullPathName() + "\n");
 
     for (auto& place : { base, oddHome, home.home(), workingDirectory })
@@ -482,7 +482,7 @@ TEST_F (ThemeFiles, OpensTheFolderWithThePathAsItsOwnArgument)
         EXPECT_FALSE (place.getChildFile ("p").exists()) << place.getFullPathName();
         EXPECT_FALSE (place.getChildFile ("q").exists()) << place.getFullPathName();
     }
-    EXPECT_TRUE (gui::pumpUntil ([] { return gui::zombieChildren() == 0; }, 2000));
+    EXPECT_TRUE (gui::pumpUntil ([] { return gui::zombieChildren() == 0; }));
 
     // The opener is replaceable, and it is not called without a folder to show.
     juce::Array<juce::File> opened;

@@ -230,8 +230,8 @@ TEST_F (ThemeMenu, ItemsThatCannotApplyChangeNothingAtOnce)
         gui::pressKey (*menu, juce::KeyPress (juce::KeyPress::downKey));
     frame->close();
     gui::pressKey (*menu, juce::KeyPress (juce::KeyPress::returnKey)); // "Noche"
-    gui::pump (200);
-    EXPECT_EQ (gui::findOpenMenu(), nullptr);
+    EXPECT_TRUE (gui::pumpUntil ([] { return gui::findOpenMenu() == nullptr; }));
+    ASSERT_TRUE (test::pumpPostedMessages()); // what the menu posted
     unchanged ("window closed");
 }
 

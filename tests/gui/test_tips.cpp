@@ -32,12 +32,12 @@ struct Window : gui::LookWindow
     }
 };
 
-// Hovers over c and waits for a tip: how long it took, or -1 when none came within timeoutMs.
-int hoverAndWaitForTip (juce::Component& c, int timeoutMs = 1500)
+// Hovers over c and waits for a tip: how long it took, or -1 when none came.
+int hoverAndWaitForTip (juce::Component& c)
 {
     gui::move (c, gui::centreOf (c));
     const auto start = juce::Time::getMillisecondCounter();
-    if (! gui::pumpUntil ([] { return gui::findShownTooltip() != nullptr; }, timeoutMs))
+    if (! gui::pumpUntil ([] { return gui::findShownTooltip() != nullptr; }))
         return -1;
     return (int) (juce::Time::getMillisecondCounter() - start);
 }
@@ -80,8 +80,10 @@ TEST_F (Tips, OffShowsOnlyTheTipsButtonsTip)
     w.tipsOn = false;
     gui::show (w);
 
-    EXPECT_LT (hoverAndWaitForTip (w.mute, 1200), 0);
-    EXPECT_LT (hoverAndWaitForTip (w.other, 1200), 0) << "an ID that only starts like the tips button's";
+    ASSERT_TRUE (gui::hoverPastTheTipDelay (w.tips, w.mute, 600));
+    EXPECT_EQ (gui::findShownTooltip(), nullptr);
+    ASSERT_TRUE (gui::hoverPastTheTipDelay (w.tips, w.other, 600));
+    EXPECT_EQ (gui::findShownTooltip(), nullptr) << "an ID that only starts like the tips button's";
     EXPECT_GE (hoverAndWaitForTip (w.tipsButton), 0);
     auto* tip = gui::findShownTooltip();
     ASSERT_NE (tip, nullptr);
@@ -99,7 +101,7 @@ TEST_F (Tips, SwitchingActsAtOnce)
     ASSERT_GE (hoverAndWaitForTip (w.mute), 0);
     w.tipsOn = false;
     EXPECT_TRUE (w.tips.getTipFor (w.mute).isEmpty());
-    EXPECT_TRUE (gui::pumpUntil ([] { return gui::findShownTooltip() == nullptr; }, 400));
+    EXPECT_TRUE (gui::pumpUntil ([] { return gui::findShownTooltip() == nullptr; }));
 
     leave (w);
     w.tipsOn = true;

@@ -2,11 +2,23 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <memory>
+
 namespace test
 {
-void pump (int ms)
+namespace
+{
+void runLoop (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+}
+
+void pump (int ms)
+{
+    runLoop (ms);
+    pumpPostedMessages();
 }
 
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
@@ -16,8 +28,27 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        pump (5);
+        runLoop (5);
     }
     return true;
+}
+
+bool pumpPostedMessages()
+{
+    // Shared with the message, which a hang leaves queued.
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpUntil ([&] { return delivered->load(); });
+}
+
+bool pumpTimerTicks (int intervalMs, int ticks)
+{
+    struct Ticker : juce::Timer
+    {
+        void timerCallback() override { ++count; }
+        int count = 0;
+    } ticker;
+    ticker.startTimer (intervalMs);
+    return pumpUntil ([&] { return ticker.count >= ticks; });
 }
 }

@@ -88,7 +88,7 @@ TEST (WindowsWindow, TheEditorOfTheBuiltPluginOpensAndDraws)
     const auto pixel = [&] (int x, int y) {
         return screenArea (window.getScreenBounds().withTrimmedLeft (x).withTrimmedTop (y).withSize (1, 1)).getPixelAt (0, 0);
     };
-    EXPECT_TRUE (test::pumpUntil ([&] { return pixel (540, 44) == ui::Palette::panel; }, 10000))
+    EXPECT_TRUE (test::pumpUntil ([&] { return pixel (540, 44) == ui::Palette::panel; }))
         << pixel (540, 44).toDisplayString (false);
     test::pump (500);
 

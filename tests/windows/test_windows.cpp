@@ -163,10 +163,9 @@ TEST (WindowsPlatform, ReadRegularFileReadsOnlyFilesOnADisk)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file.getFullPathName());
+        // (A read that waited on the pipe, which nothing writes to, would never return.)
         juce::MemoryBlock data ("left over", 9);
-        const auto start = test::Clock::now();
         EXPECT_EQ (ov::platform::readRegularFile (c.file, c.limit, data), c.read);
-        EXPECT_LT (test::secondsSince (start), 1.0);
         EXPECT_EQ (data.toString(), c.read ? "<A/>" : "");
     }
     CloseHandle (pipe);
@@ -276,7 +275,7 @@ TEST (WindowsPlatform, AScannerIsEndedAndNoHandleOfItStaysOpen)
             EXPECT_FALSE (child.isLost());
         }
         EXPECT_TRUE (test::childProcesses().empty()) << "hanging " << hanging;
-        EXPECT_TRUE (test::pumpUntil ([&] { return ! processObjectExists (pid); }, 3000)) << "hanging " << hanging;
+        EXPECT_TRUE (test::pumpUntil ([&] { return ! processObjectExists (pid); })) << "hanging " << hanging;
     }
 }
 
@@ -295,12 +294,12 @@ TEST (WindowsPlatform, ALaunchedProcessThatDoesNotEndIsKilled)
     const auto start = test::Clock::now();
     process.end (300);
     EXPECT_GE (test::secondsSince (start), 0.25);
-    EXPECT_LT (test::secondsSince (start), 5.0);
+    EXPECT_LT (test::secondsSince (start), 30.0) << "killed, not waited for: it sleeps a minute";
     EXPECT_FALSE (process.isRunning());
     EXPECT_TRUE (test::childProcesses().empty());
     EXPECT_FALSE (sleeper->isRunning());
     sleeper.reset();
-    EXPECT_TRUE (test::pumpUntil ([&] { return ! processObjectExists (children.front()); }, 3000))
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! processObjectExists (children.front()); }))
         << "JUCE's handle and this one are closed";
 }
 

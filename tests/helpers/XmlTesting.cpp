@@ -1,5 +1,4 @@
-#include "tests/XmlTesting.h"
-#include "tests/helpers/MessageLoop.h"
+#include "tests/helpers/XmlTesting.h"
 
 #include <atomic>
 #include <cstring>

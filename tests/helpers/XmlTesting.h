@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/helpers/MessageLoop.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -29,5 +31,5 @@ constexpr size_t smallStackBytes = 256 * 1024;
 // Runs work on a thread with a stack of smallStackBytes while this thread, the test's message
 // thread, runs its message loop (work may wait for it); on Windows on this thread, with the stack
 // Windows gave it. False when work had not returned within timeoutMs.
-bool runOnSmallStack (std::function<void()> work, int timeoutMs = 60000);
+bool runOnSmallStack (std::function<void()> work, int timeoutMs = hangTimeoutMs);
 }
