@@ -13,8 +13,8 @@
 
 namespace
 {
-constexpr int blockSize = 512;
-constexpr double sampleRate = 48000.0;
+constexpr int hostBlockSize = 512;
+constexpr double hostSampleRate = 48000.0;
 
 juce::PluginDescription gainDescription()
 {
@@ -28,7 +28,7 @@ std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::PluginDes
 {
     juce::VST3PluginFormat format;
     juce::String error;
-    return format.createInstanceFromDescription (description, sampleRate, blockSize, error);
+    return format.createInstanceFromDescription (description, hostSampleRate, hostBlockSize, error);
 }
 
 std::unique_ptr<juce::AudioPluginInstance> createGain() { return createInstance (gainDescription()); }
@@ -40,13 +40,13 @@ struct Bands
     {
         for (int b = 0; b < ov::Host::numSlotBands; ++b)
         {
-            const auto noise = test::randomBuffer (2, blockSize, b, 0.1f, 0.0f);
+            const auto noise = test::randomBuffer (2, hostBlockSize, b, 0.1f, 0.0f);
             for (int c = 0; c < 2; ++c)
-                std::copy_n (noise.getReadPointer (c), blockSize, wet.bands[b][c]);
+                std::copy_n (noise.getReadPointer (c), hostBlockSize, wet.bands[b][c]);
         }
     }
 
-    test::BandBuffers wet { blockSize }, dry { blockSize };
+    test::BandBuffers wet { hostBlockSize }, dry { hostBlockSize };
     const float mix[ov::Host::numSlotBands] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     const bool bypass[ov::Host::numSlotBands] {};
 };
@@ -56,7 +56,7 @@ void runHost (benchmark::State& state, bool withPlugins)
     const juce::ScopedJuceInitialiser_GUI juce;
     ov::Host host;
     host.setNumBands (ov::Host::numSlotBands);
-    host.prepare (sampleRate, blockSize, 2);
+    host.prepare (hostSampleRate, hostBlockSize, 2);
     if (withPlugins)
         for (int b = 0; b < ov::Host::numSlotBands; ++b)
             for (int s = 0; s < ov::Host::slotsPerBand; ++s)
@@ -72,14 +72,14 @@ void runHost (benchmark::State& state, bool withPlugins)
 
     Bands bands;
     for (int i = 0; i < 100; ++i) // past the first fade-in
-        host.process (bands.wet.bands, 2, blockSize, bands.mix, bands.bypass, bands.dry.bands, nullptr);
+        host.process (bands.wet.bands, 2, hostBlockSize, bands.mix, bands.bypass, bands.dry.bands, nullptr);
 
     for (auto _ : state)
     {
-        host.process (bands.wet.bands, 2, blockSize, bands.mix, bands.bypass, bands.dry.bands, nullptr);
+        host.process (bands.wet.bands, 2, hostBlockSize, bands.mix, bands.bypass, bands.dry.bands, nullptr);
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * hostBlockSize,
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -106,8 +106,8 @@ void BM_FortyGainsDirectly (benchmark::State& state)
                 buses->getReference (b) = b == 0 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
         plugin.setBusesLayout (layout);
         plugin.setNonRealtime (false);
-        plugin.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        plugin.prepareToPlay (sampleRate, blockSize);
+        plugin.setRateAndBufferSizeDetails (hostSampleRate, hostBlockSize);
+        plugin.prepareToPlay (hostSampleRate, hostBlockSize);
     }
 
     Bands bands;
@@ -116,13 +116,13 @@ void BM_FortyGainsDirectly (benchmark::State& state)
     {
         for (int b = 0; b < ov::Host::numSlotBands; ++b)
         {
-            juce::AudioBuffer<float> buffer (bands.wet.bands[b], 2, blockSize);
+            juce::AudioBuffer<float> buffer (bands.wet.bands[b], 2, hostBlockSize);
             for (int s = 0; s < ov::Host::slotsPerBand; ++s)
                 plugins[(size_t) (b * ov::Host::slotsPerBand + s)]->processBlock (buffer, midi);
         }
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * hostBlockSize,
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -154,7 +154,7 @@ void BM_HostRestoreSlotNamedTimes (benchmark::State& state)
     }
 
     ov::Host host;
-    host.prepare (sampleRate, blockSize, 2);
+    host.prepare (hostSampleRate, hostBlockSize, 2);
     host.instanceFactory = createInstance;
     for (auto _ : state)
         host.restoreFromXml (bands);

@@ -228,7 +228,7 @@ void fftwFft (benchmark::State& state)
 
 // The targets: the whole split at most half the cost of the four JUCE convolutions, the FFT
 // within twice FFTW's time.
-const bool compared = [] {
+const bool linearPhaseCompared = [] {
     for (const char* rate : { "48000", "96000", "192000" })
         for (const char* block : { "64", "512" })
         {

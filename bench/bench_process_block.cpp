@@ -49,7 +49,7 @@ void processBlockFiveBands (benchmark::State& state)
     bench::reportPerStereoSample (state);
 }
 
-const bool compared = bench::compareAtEnd ("processBlockFiveBands", "juceLinkwitzRileyNetwork", 1.5);
+const bool processBlockCompared = bench::compareAtEnd ("processBlockFiveBands", "juceLinkwitzRileyNetwork", 1.5);
 }
 
 BENCHMARK (processBlockFiveBands);

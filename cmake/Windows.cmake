@@ -9,13 +9,13 @@ list(APPEND CMAKE_FIND_ROOT_PATH "${ORVANTEL_WINDOWS_LIBS}")
 find_library(ORVANTEL_WINDOWS_ZLIB NAMES libz.a REQUIRED)
 find_library(ORVANTEL_WINDOWS_JPEG NAMES libjpeg.a REQUIRED)
 find_library(ORVANTEL_WINDOWS_PNG NAMES libpng16.a REQUIRED)
-target_include_directories(orvantel_core PRIVATE
+target_include_directories(orvantel_juce PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/windows" "${ORVANTEL_WINDOWS_LIBS}/include")
-target_link_libraries(orvantel_core PUBLIC
+target_link_libraries(orvantel_juce PUBLIC
     ${ORVANTEL_WINDOWS_PNG} ${ORVANTEL_WINDOWS_JPEG} ${ORVANTEL_WINDOWS_ZLIB})
 # No audio codecs: the plug-in reads no audio files, and Debian's JUCE would take them from the
 # system.
-target_compile_definitions(orvantel_core PUBLIC JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
+target_compile_definitions(orvantel_juce PUBLIC JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
 
 # Both files without their symbol tables, as they are shipped.
 target_link_options(ORVANTEL_VST3 PRIVATE $<$<CONFIG:Release>:-s>)

@@ -232,9 +232,3 @@ int OrvantelAudioProcessor::readSpectrumSamples (float* dest)
     spectrumFifo.finishedRead (size1 + size2);
     return size1 + size2;
 }
-
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new OrvantelAudioProcessor();
-}

@@ -20,7 +20,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr double pi = 3.14159265358979323846;
 
 struct Tone
 {
@@ -40,7 +39,7 @@ struct Signal
     {
         double x = offset;
         for (auto& tone : tones)
-            x += tone.amplitude * std::sin (2.0 * pi * tone.hz * (double) n / sampleRate + 0.7 * channel);
+            x += tone.amplitude * std::sin (juce::MathConstants<double>::twoPi * tone.hz * (double) n / sampleRate + 0.7 * channel);
         if (noise != 0.0f)
         {
             // splitmix64 of the sample's position: repeatable noise, uniform in [-1, 1).
@@ -249,7 +248,7 @@ double amplitudeOf (const float* x, int samples, double hz)
     double s = 0.0, c = 0.0;
     for (int i = 0; i < samples; ++i)
     {
-        const double phase = 2.0 * pi * hz * i / sampleRate;
+        const double phase = juce::MathConstants<double>::twoPi * hz * i / sampleRate;
         s += x[i] * std::sin (phase);
         c += x[i] * std::cos (phase);
     }
@@ -555,7 +554,7 @@ TEST (Audio, GainChangesRampWithoutSteps)
     Signal signal;
     signal.offset = 0.4f; // mostly in band 0
     signal.tones.push_back ({ 50.0, 0.1f });
-    const double ownStep = 0.1 * 2.0 * pi * 50.0 / sampleRate;
+    const double ownStep = 0.1 * juce::MathConstants<double>::twoPi * 50.0 / sampleRate;
     const double peak = 0.5;
 
     PluginPlayer player (signal);

@@ -12,9 +12,9 @@ namespace
 {
 // Feeds every band a signal of its own, block by block, through Host::process and keeps what
 // comes out of each band (wet and aligned dry) for the whole run.
-struct Player
+struct ChainPlayer
 {
-    Player (ov::Host& h, int channelsIn, int blockIn) : host (h), channels (channelsIn), block (blockIn) {}
+    ChainPlayer (ov::Host& h, int channelsIn, int blockIn) : host (h), channels (channelsIn), block (blockIn) {}
 
     float input (int band, int channel, long index) const
     {
@@ -91,7 +91,7 @@ TEST (Chains, EveryBandIsAlignedToTheSlowest)
         settleLatency (rig, *delay, 1000);
         EXPECT_EQ (rig.host.maxLatency.load(), 1000);
 
-        Player player (rig.host, c.channels, 128);
+        ChainPlayer player (rig.host, c.channels, 128);
         for (auto& m : player.mix)
             m = c.mix;
         player.play (40);
@@ -121,7 +121,7 @@ TEST (Chains, ALatencyChangeAtRunTimeIsReportedOnceAndRealigns)
     rig.host.onLatencyChanged = [&] (int latency) { ++reports; reported = latency; };
     ASSERT_TRUE (rig.install (0, 2, test::fixtures::delay()));
     auto delay = rig.slot (0, 2).instance;
-    Player player (rig.host, 2, 128);
+    ChainPlayer player (rig.host, 2, 128);
     player.play (10);
     ASSERT_EQ (reports, 0);
 
@@ -155,7 +155,7 @@ TEST (Chains, ALatencyChangeAtRunTimeIsReportedOnceAndRealigns)
 TEST (Chains, OnlyTheChangedBandFades)
 {
     test::Rig rig (2, 64);
-    Player player (rig.host, 2, 64);
+    ChainPlayer player (rig.host, 2, 64);
     player.play (20); // past the first fade-in
     const long change = player.position;
     ASSERT_TRUE (rig.install (1, 0, test::fixtures::gain()));
@@ -190,7 +190,7 @@ TEST (Chains, OnlyTheChangedBandFades)
 TEST (Chains, TwoQuickPublicationsAdoptOnlyTheSecond)
 {
     test::Rig rig (2, 64);
-    Player player (rig.host, 2, 64);
+    ChainPlayer player (rig.host, 2, 64);
     player.play (20);
     ASSERT_TRUE (rig.install (1, 0, test::fixtures::gain()));
     auto* first = rig.host.getPendingSet();
@@ -217,7 +217,7 @@ TEST (Chains, RealPluginsWithLatencyStayAligned)
 #endif
     EXPECT_EQ (rig.host.maxLatency.load(), 480);
 
-    Player player (rig.host, 2, 256);
+    ChainPlayer player (rig.host, 2, 256);
     player.play (30);
     // Band 1 holds nothing: its input delayed by the slowest band's 480 samples.
     for (int ch = 0; ch < 2; ++ch)
@@ -233,7 +233,7 @@ TEST (Chains, RetireRingLosesNothingAndFreesNothingTwice)
 {
     test::Rig rig (2, 64);
     rig.host.stopTimer();
-    Player player (rig.host, 2, 64);
+    ChainPlayer player (rig.host, 2, 64);
     ASSERT_TRUE (rig.install (0, 0, test::fixtures::gain()));
     auto gain = rig.slot (0, 0).instance;
 

@@ -9,13 +9,13 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+constexpr double twoPi = 2.0 * 3.141592653589793;
 
 // The zero-phase response (centre delay removed) of symmetric taps at f Hz.
 double responseAt (const std::vector<double>& taps, double f, double sampleRate)
 {
     const int m = (int) taps.size() / 2;
-    const double omega = 2.0 * pi * f / sampleRate;
+    const double omega = twoPi * f / sampleRate;
     long double sum = taps[(size_t) m];
     for (int k = 1; k < m; ++k)
         sum += 2.0L * taps[(size_t) (m + k)] * std::cos (omega * k);
@@ -36,7 +36,7 @@ std::vector<double> responseGrid (const std::vector<double>& taps)
     fft.perform (x.data(), false);
     std::vector<double> h ((size_t) (n / 2 + 1));
     for (int k = 0; k <= n / 2; ++k)
-        h[(size_t) k] = (x[(size_t) k] * std::polar (1.0, 2.0 * pi * k * m / n)).real();
+        h[(size_t) k] = (x[(size_t) k] * std::polar (1.0, twoPi * k * m / n)).real();
     return h;
 }
 } // namespace
@@ -152,7 +152,7 @@ TEST (FirDesign, PartitionSpectraAreTheTransformsOfTheTaps)
         {
             std::complex<double> expected;
             for (int i = 0; i < 4; ++i)
-                expected += taps[(size_t) (4 * f + i)] * std::polar (1.0, -2.0 * pi * i * k / 8.0);
+                expected += taps[(size_t) (4 * f + i)] * std::polar (1.0, -twoPi * i * k / 8.0);
             EXPECT_NEAR (block[k], expected.real(), 1e-12) << f << " " << k;
             EXPECT_NEAR (block[5 + k], expected.imag(), 1e-12) << f << " " << k;
         }

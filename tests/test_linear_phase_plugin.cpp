@@ -10,7 +10,6 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
 
 void setNormalised (test::PluginHost& host, const char* id, float value)
 {
@@ -103,13 +102,13 @@ TEST_F (LinearPhasePlugin, SoloedLowestBandIsTheLowPass)
     juce::AudioBuffer<float> input (2, total);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < total; ++i)
-            input.setSample (c, i, (float) (0.5 * std::sin (2.0 * pi * 50.0 * i / 48000.0) + 0.4 * std::sin (2.0 * pi * 1000.0 * i / 48000.0)));
+            input.setSample (c, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 50.0 * i / 48000.0) + 0.4 * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / 48000.0)));
     const auto output = play (host, input, 512);
 
     // From one kernel length after the tones reach the output, the low tone alone.
     for (int c = 0; c < 2; ++c)
         for (int i = latency + 16384; i < total; ++i)
-            ASSERT_NEAR (output.getSample (c, i), 0.5 * std::sin (2.0 * pi * 50.0 * (i - latency) / 48000.0), 2e-3)
+            ASSERT_NEAR (output.getSample (c, i), 0.5 * std::sin (juce::MathConstants<double>::twoPi * 50.0 * (i - latency) / 48000.0), 2e-3)
                 << "channel " << c << ", sample " << i;
 }
 

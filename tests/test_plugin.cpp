@@ -7,13 +7,7 @@
 
 namespace
 {
-juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (in);
-    layout.outputBuses.add (out);
-    return layout;
-}
+using test::layoutOf;
 
 struct ParameterExpectation
 {

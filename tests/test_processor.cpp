@@ -16,13 +16,7 @@ struct ProcessorTest : ::testing::Test
     test::ScopedLanguage language;
 };
 
-juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (in);
-    layout.outputBuses.add (out);
-    return layout;
-}
+using test::layoutOf;
 }
 
 TEST_F (ProcessorTest, SmallOverridesAndLayouts)

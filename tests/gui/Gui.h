@@ -82,6 +82,8 @@ juce::Colour over (juce::Colour background, juce::Colour c);
 std::vector<DrawnText> textsOf (juce::Component& c);
 // The first drawn text equal to text (nullptr when none).
 const DrawnText* findText (const std::vector<DrawnText>& texts, const juce::String& text);
+// The minus sign (U+2212) that the window's level and gain texts begin with.
+inline const juce::String minus = juce::String::fromUTF8 ("\xe2\x88\x92");
 
 //==============================================================================
 // What opens on the desktop by itself

@@ -18,7 +18,7 @@ int main (int argc, char** argv)
     const char* display = std::getenv ("DISPLAY");
     if (display == nullptr || *display == 0 || ! gui::xdisplay::isAvailable())
     {
-        std::fprintf (stderr, "No X display: run the window tests under xvfb-run (scripts/test does).\n");
+        std::fprintf (stderr, "No X display: run the window tests through tests/gui/own-display (ctest does).\n");
         return 1;
     }
 

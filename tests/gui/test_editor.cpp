@@ -9,7 +9,7 @@ namespace
 using gui::GestureLog;
 using Editor = gui::EditorTest;
 
-const juce::String minus = juce::String::fromUTF8 ("\xe2\x88\x92");
+using gui::minus;
 }
 
 //==============================================================================

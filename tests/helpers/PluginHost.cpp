@@ -34,10 +34,7 @@ PluginHost::PluginHost (const juce::File& bundle, int index)
 
 bool PluginHost::setLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
 {
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (in);
-    layout.outputBuses.add (out);
-    return instance->setBusesLayout (layout);
+    return instance->setBusesLayout (layoutOf (in, out));
 }
 
 void PluginHost::prepare (double sampleRate, int blockSize)
@@ -50,6 +47,14 @@ void PluginHost::process (juce::AudioBuffer<float>& buffer)
 {
     midi.clear();
     instance->processBlock (buffer, midi);
+}
+
+juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
 }
 
 juce::AudioProcessorParameter* parameter (juce::AudioProcessor& plugin, const juce::String& id)

@@ -21,6 +21,9 @@ juce::File hostedFile (const juce::File& bundle);
 // The built ORVANTEL.vst3 bundle.
 juce::File pluginBundle();
 
+// A bus layout of one main input and one main output.
+juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out);
+
 // A hosted plug-in's parameter by its ID, null when it has none.
 juce::AudioProcessorParameter* parameter (juce::AudioProcessor& plugin, const juce::String& id);
 // Sets a hosted plug-in's parameter to a plain value (through the plug-in's own text parser).
