@@ -15,14 +15,14 @@
 
 namespace
 {
-constexpr double seconds = 20.0;
+constexpr double playedSeconds = 20.0;
 constexpr int noiseLength = 1 << 16;
 
 void linearPhaseBlocks (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
     const int blockSize = (int) state.range (1);
-    const int blocks = (int) (seconds * rate / blockSize);
+    const int blocks = (int) (playedSeconds * rate / blockSize);
 
     test::ProcessorRig rig;
     rig.set ("mode", 1.0f);

@@ -35,9 +35,9 @@ struct BuilderRig
 {
     BuilderRig() { builder.start(); }
 
-    void prepare (double rate, int blockSize)
+    void prepare (double rate, int samplesPerBlock)
     {
-        engine.prepare (rate, blockSize);
+        engine.prepare (rate, samplesPerBlock);
         builder.followSampleRate (rate);
         if (mode.load() >= 0.5f)
         {

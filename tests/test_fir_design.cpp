@@ -12,10 +12,10 @@ namespace
 constexpr double twoPi = 2.0 * 3.141592653589793;
 
 // The zero-phase response (centre delay removed) of symmetric taps at f Hz.
-double responseAt (const std::vector<double>& taps, double f, double sampleRate)
+double responseAt (const std::vector<double>& taps, double f, double rate)
 {
     const int m = (int) taps.size() / 2;
-    const double omega = twoPi * f / sampleRate;
+    const double omega = twoPi * f / rate;
     long double sum = taps[(size_t) m];
     for (int k = 1; k < m; ++k)
         sum += 2.0L * taps[(size_t) (m + k)] * std::cos (omega * k);

@@ -1,4 +1,5 @@
 #include "tests/BrokenPipeReport.h"
+#include "tests/HangReport.h"
 #include "tests/gui/XDisplay.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     if (::testing::GTEST_FLAG (list_tests))
         return RUN_ALL_TESTS();
+    test::reportHangs (ORVANTEL_TEST_TIMEOUT - 60);
 
     const char* display = std::getenv ("DISPLAY");
     if (display == nullptr || *display == 0 || ! gui::xdisplay::isAvailable())
