@@ -41,7 +41,7 @@ class TestStarts final : public ::testing::EmptyTestEventListener
 void writeStacks()
 {
     const auto pid = std::to_string (getpid());
-    const char* args[] = { "gdb", "-nx", "-batch", "-p", pid.c_str(), "-ex", "thread apply all bt 40", nullptr };
+    const char* args[] = { "gdb", "-nx", "-batch", "-p", pid.c_str(), "-ex", "thread apply all bt", nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_adddup2 (&actions, STDERR_FILENO, STDOUT_FILENO);

@@ -84,7 +84,6 @@ TEST (Fixtures, ControlsMoveTheirMeterWhilePlayingAndStillGain)
     test::PluginHost controls (test::fixtures::controls());
     ASSERT_TRUE (controls.loaded()) << controls.error;
     EXPECT_EQ (controls->getName(), "OrvantelControls");
-    EXPECT_TRUE (controls->hasEditor());
     ASSERT_NE (controls.parameter ("meter"), nullptr);
     controls.prepare (48000.0, 64);
     controls.setParameter ("gain", -20.0f);
@@ -105,6 +104,10 @@ TEST (Fixtures, ControlsMoveTheirMeterWhilePlayingAndStillGain)
     EXPECT_NEAR (savedMeter (controls), 0.003f, 1.0e-6f);
     EXPECT_EQ (heard.gestures.load(), 0);
     EXPECT_EQ (heard.changes.load(), 0);
+
+    // Asked last: JUCE's hosting finds out by opening the plug-in's editor for a moment, and the
+    // editor's timer may tick meanwhile (on a busy machine), which moves the meter.
+    EXPECT_TRUE (controls->hasEditor());
 }
 
 TEST (Fixtures, StereoOnlyGainRefusesMono)

@@ -54,7 +54,7 @@ void movePointerAlong (juce::Point<int> screen, juce::ModifierKeys keys)
 // An event at p in c with the given buttons down afterwards. Like the system, a press or a
 // release somewhere else comes after a move (or a drag) to that place.
 void send (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys, juce::ModifierKeys buttons,
-           bool startsNewClick = false)
+           bool startsNewClick = false, bool pumpAfter = true)
 {
     auto* peer = c.getPeer();
     if (peer == nullptr)
@@ -73,6 +73,11 @@ void send (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys, juce
     }
     buttonsDown = buttons;
     inject (*peer, screen, keys, startsNewClick);
+    if (! pumpAfter)
+    {
+        juce::ModifierKeys::currentModifiers = keys.withoutMouseButtons().withFlags (buttonsDown.getRawFlags());
+        return;
+    }
     if (! buttonsDown.isAnyMouseButtonDown())
         movePointerAlong (screen, keys);
     pump (10);
@@ -186,6 +191,12 @@ void drag (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys)
 void release (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys)
 {
     releaseAt (c, p, keys);
+}
+
+void releaseUnpumped (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys)
+{
+    pressedIn = nullptr;
+    send (c, p, keys, {}, false, false);
 }
 
 void click (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys)

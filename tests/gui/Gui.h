@@ -41,6 +41,10 @@ void press (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys = {}
             juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
 void drag (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys = {});
 void release (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys = {});
+// A release whose effects are read before the message loop runs again: nothing is pumped after
+// it (the system's pointer follows with the next event), so that nothing the release starts on a
+// timer can have come round yet, however long a busy machine takes to pump.
+void releaseUnpumped (juce::Component& c, juce::Point<int> p, juce::ModifierKeys keys = {});
 
 // Move, press and release at one point; never counted as part of a double click with the click
 // before it. A component that the press destroys (a menu item that acts on it) gets no release.

@@ -273,10 +273,11 @@ TEST_F (Columns, ARefusedCopyShowsItsErrorInTheTargetsHeaderForThreeSeconds)
     processor.host.instanceFactory = [] (const juce::PluginDescription&) { return std::unique_ptr<juce::AudioPluginInstance>(); };
 
     // The error cannot show before the release: timing from there bounds its time from below,
-    // however long the release takes to be handled.
+    // however long the release takes to be handled. What it shows is read before the message
+    // loop runs again, so its time cannot have run out first on a busy machine.
     dragSlot (slot (0, 0), slot (2, 2), gui::centreOf (slot (2, 2)), false);
     const auto shownAt = juce::Time::getMillisecondCounter();
-    gui::release (slot (0, 0), slot (0, 0).getLocalPoint (&slot (2, 2), gui::centreOf (slot (2, 2))));
+    gui::releaseUnpumped (slot (0, 0), slot (0, 0).getLocalPoint (&slot (2, 2), gui::centreOf (slot (2, 2))));
     EXPECT_EQ (layout (2), "........");
     EXPECT_EQ (layout (0), "O.......");
     EXPECT_EQ (column (2).errorText, "Couldn't open the plugin");

@@ -217,7 +217,7 @@ TEST_F (ThemeMenu, ItemsThatCannotApplyChangeNothingAtOnce)
     menu = openThemeMenu();
     ASSERT_NE (menu, nullptr);
     {
-        const gui::Watchdog watchdog (3000, "choosing a FIFO in the theme menu");
+        const gui::Watchdog watchdog (test::hangTimeoutMs, "choosing a FIFO in the theme menu");
         chooseMenuItem (*menu, 2);
     }
     unchanged ("FIFO");
