@@ -129,7 +129,8 @@ void Spectrum::update()
         for (auto& level : levels)
             level -= fallPerTickDb;
 
-    repaint();
+    if (pacing.frameDue (juce::Time::getMillisecondCounterHiRes()))
+        repaint();
 }
 
 void Spectrum::analyse()
@@ -201,6 +202,7 @@ juce::Path Spectrum::buildCurve (float fromX, float toX) const
 
 void Spectrum::paint (juce::Graphics& g)
 {
+    pacing.paintStarted (juce::Time::getMillisecondCounterHiRes());
     const int w = getWidth(), h = getHeight(), p = plotHeight();
     const auto centred = juce::Justification::centred;
 
@@ -282,6 +284,8 @@ void Spectrum::paint (juce::Graphics& g)
         g.setColour (Palette::texto);
         g.drawText (formatFrequency (crossoverHz (j)), box, centred, true);
     }
+
+    pacing.paintEnded (juce::Time::getMillisecondCounterHiRes());
 }
 
 //==============================================================================

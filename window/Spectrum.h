@@ -2,6 +2,7 @@
 
 #include "engine/dsp/BandLimits.h"
 #include "engine/dsp/Fft.h"
+#include "window/PaintPacing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,7 +17,8 @@ namespace ov
 // axis from 20 Hz to 20 kHz, the area under the curve shaded in each band's colour with the
 // band's name, and one handle per active crossover, which the mouse drags. It has no timer of
 // its own: the window calls update on each tick, which pulls the samples the audio thread left
-// in the processor's FIFO, analyses the last 4096 of them and repaints.
+// in the processor's FIFO, analyses the last 4096 of them and repaints, unless the last paint
+// took too long for the machine to keep up (PaintPacing.h).
 //
 // Dragging a handle moves its crossover and lets its neighbours give way by the crossover
 // spacing rule; a drag holds one host gesture open on each of the four crossover parameters
@@ -36,7 +38,8 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    // Pulls every sample waiting in the processor's FIFO, analyses and repaints.
+    // Pulls every sample waiting in the processor's FIFO, analyses and repaints (when a frame is
+    // due).
     void update();
 
     static constexpr int fftOrder = 12;
@@ -91,6 +94,7 @@ private:
     std::vector<float> levels;
     std::vector<float> readBuffer;
     int dragIndex = -1;
+    PaintPacing pacing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Spectrum)
 };
