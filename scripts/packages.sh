@@ -8,6 +8,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     xvfb xauth fonts-dejavu-core libxtst-dev
+    gdb
     zam-plugins
     libflac-dev libvorbis-dev libogg-dev
 )
